@@ -1,0 +1,39 @@
+# Sourced by test.sh and run.sh: makes sure the Debian packages the build needs are installed.
+#
+# As root it installs what is missing with apt-get; as any other user it prints the exact command
+# and stops, so nothing is installed behind anyone's back.
+
+HANDHELD_PACKAGES=(
+    cmake ninja-build g++ pkg-config     # the build
+    libgtest-dev libgmock-dev            # tests
+    libbenchmark-dev                     # bench/
+    libsqlite3-dev                       # the registry's storage
+    binutils-mingw-w64-x86-64            # windres, for the modules' .rc resources
+    clang-format                         # the house style
+)
+
+handheld_missing_packages() {
+    local missing=() pkg
+    for pkg in "${HANDHELD_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    echo "${missing[@]}"
+}
+
+handheld_install_deps() {
+    local missing
+    missing=$(handheld_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+        exit 1
+    fi
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs every test, in the default and in the sanitizer (ASan + UBSan) build.
+# Installs what is missing on a fresh Debian machine. Exits non-zero on any failure.
+#
+#   ./test.sh              both builds
+#   ./test.sh default      one build (default or asan)
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+handheld_install_deps
+
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(default asan)
+
+status=0
+for preset in "${presets[@]}"; do
+    echo "=== $preset: configure and build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    echo "=== $preset: test"
+    if ! ctest --preset "$preset" -j "$(nproc)"; then
+        status=1
+    fi
+done
+exit $status
