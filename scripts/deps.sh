@@ -10,6 +10,7 @@ HANDHELD_PACKAGES=(
     libsqlite3-dev                       # the registry's storage
     binutils-mingw-w64-x86-64            # windres, for the modules' .rc resources
     clang-format                         # the house style
+    nlohmann-json3-dev                   # window snapshots as JSON
 )
 
 handheld_missing_packages() {
