@@ -49,8 +49,10 @@ void SaveCurrent() {
 }
 
 void RunOne(const Bytes& input) {
+    // Like libFuzzer, never hand a target a null pointer, even for the empty input.
+    static const std::uint8_t empty = 0;
     current = &input;
-    LLVMFuzzerTestOneInput(input.data(), input.size());
+    LLVMFuzzerTestOneInput(input.empty() ? &empty : input.data(), input.size());
     current = nullptr;
 }
 
