@@ -5,6 +5,8 @@
 // convert at the boundary to UTF-8.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,23 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b);
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 // Copies at most max-1 characters and always terminates (when max > 0). Returns dest.
 LPWSTR lstrcpynW(LPWSTR dest, LPCWSTR src, int max);
+
+// printf-style formatting into UTF-16 text. Conversions: %s (WCHAR text), %S (char text; %hs and
+// %ls pick the width explicitly), %c and %C, %d %i %u %x %X (32-bit; %I64d, %lld and friends take
+// 64 bits), %%; flags '-' and '0', a width and a precision ("%.5s", "%5.3d"). A null text prints
+// "(null)"; an unknown conversion is copied as written. As on the handheld, wsprintfW stores at
+// most 1024 characters including the terminator, and returns the number stored without it.
+int wsprintfW(LPWSTR out, LPCWSTR format, ...);
+int wvsprintfW(LPWSTR out, LPCWSTR format, va_list args);
+
+// The bounded form: never writes past `size` characters and always terminates (size > 0).
+// S_OK, STRSAFE_E_INSUFFICIENT_BUFFER (the text was cut to fit), or STRSAFE_E_INVALID_PARAMETER
+// (no buffer, size 0 or above STRSAFE_MAX_CCH).
+inline constexpr std::size_t STRSAFE_MAX_CCH = 2147483647;
+inline constexpr HRESULT STRSAFE_E_INSUFFICIENT_BUFFER = static_cast<HRESULT>(0x8007007Au);
+inline constexpr HRESULT STRSAFE_E_INVALID_PARAMETER = static_cast<HRESULT>(0x80070057u);
+HRESULT StringCchPrintfW(LPWSTR dest, std::size_t size, LPCWSTR format, ...);
+HRESULT StringCchVPrintfW(LPWSTR dest, std::size_t size, LPCWSTR format, va_list args);
 
 namespace platform {
 

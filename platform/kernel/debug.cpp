@@ -1,0 +1,54 @@
+#include "platform/debug.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/device_log.h"
+#include "platform/strings.h"
+
+void OutputDebugStringW(LPCWSTR text) {
+    if (text == nullptr) {
+        return;
+    }
+    const std::string utf8 = platform::Utf16ToUtf8(text);
+    std::fputs(utf8.c_str(), stderr);
+    std::fflush(stderr);
+    platform::AppendDeviceLog(utf8);
+}
+
+BOOL IsDebuggerPresent() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("TracerPid:")) {
+            return std::stoi(line.substr(10)) != 0 ? TRUE : FALSE;
+        }
+    }
+    return FALSE;
+}
+
+void DebugBreak() {
+    if (IsDebuggerPresent()) {
+        raise(SIGTRAP);
+    }
+}
+
+namespace platform {
+
+std::u16string DebugCheckText(LPCWSTR module, LPCWSTR file, int line) {
+    // Long names are cut rather than allowed to overrun the report.
+    WCHAR text[512];
+    StringCchPrintfW(text, std::size(text), u"%s: DEBUGCHK failed in file %s at line %d \r\n",
+                     module != nullptr ? module : u"Unknown", file != nullptr ? file : u"", line);
+    return text;
+}
+
+}  // namespace platform
+
+void DebugCheckFailed(LPCWSTR module, LPCWSTR file, int line) {
+    OutputDebugStringW(platform::DebugCheckText(module, file, line).c_str());
+    DebugBreak();
+}

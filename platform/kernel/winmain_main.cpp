@@ -1,0 +1,11 @@
+// The main of every program of the handheld: the platform_winmain library (winmain.h).
+#include <cstdlib>
+
+#include "platform/module.h"
+#include "platform/winmain.h"
+
+int main(int argc, char** argv) {
+    std::u16string command_line = platform::BeginProgram(argc, argv);
+    const int code = WinMain(GetModuleHandleW(nullptr), nullptr, command_line.data(), 5);
+    std::exit(code);
+}
