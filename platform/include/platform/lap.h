@@ -15,8 +15,8 @@ struct InitLap {
 
 using PFN_InitLAP = BOOL (*)(InitLap* init);
 using PFN_DeinitLAP = void (*)();
-using PFN_VerifyUser = BOOL (*)(const GUID* event, LPCWSTR display_text, HWND parent,
-                                DWORD options, PVOID extension);
+using PFN_VerifyUser = BOOL (*)(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
+                                PVOID extension);
 
 // The platform's authentication event that plugins never challenge.
 inline constexpr GUID AE_PLATFORM_EVENT = {

@@ -44,9 +44,9 @@ BOOL CeRunAppAtEvent(LPCWSTR app, LONG event);
 BOOL CeRunAppAtTime(LPCWSTR app, const SYSTEMTIME* time);
 
 // Starts `app` with /notify "NAME" when the DWORD value meets the condition. S_OK on success.
-HRESULT RegistryNotifyApp(HKEY root, LPCWSTR sub_key, LPCWSTR value_name, LPCWSTR name,
-                          LPCWSTR app, LPCWSTR window_class, LPCWSTR window_name, UINT message,
-                          DWORD flags, NOTIFICATIONCONDITION* condition);
+HRESULT RegistryNotifyApp(HKEY root, LPCWSTR sub_key, LPCWSTR value_name, LPCWSTR name, LPCWSTR app,
+                          LPCWSTR window_class, LPCWSTR window_name, UINT message, DWORD flags,
+                          NOTIFICATIONCONDITION* condition);
 
 // Removes the registry notification registered under `name`.
 HRESULT RegistryStopNotification(LPCWSTR name);

@@ -1,0 +1,18 @@
+// What the recording plugin saw, read by the tests through its TestLapGetState export.
+#pragma once
+
+#include "platform/types.h"
+
+struct TestLapState {
+    int inits;
+    int deinits;
+    int verifies;
+    GUID event;
+    WCHAR displayText[32];
+    HWND parent;
+    DWORD options;
+    PVOID extension;
+};
+
+using PFN_TestLapState = TestLapState* (*)();
+using PFN_TestLapSetAnswer = void (*)(BOOL answer);
