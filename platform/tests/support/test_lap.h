@@ -1,6 +1,8 @@
 // What the recording plugin saw, read by the tests through its TestLapGetState export.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/types.h"
 
 struct TestLapState {
@@ -12,6 +14,7 @@ struct TestLapState {
     HWND parent;
     DWORD options;
     PVOID extension;
+    std::int64_t verifiedAtMs;  // the device clock when VerifyUser was called
 };
 
 using PFN_TestLapState = TestLapState* (*)();

@@ -1,5 +1,6 @@
 #include "test_lap.h"
 
+#include "platform/clock_seam.h"
 #include "platform/lap.h"
 #include "platform/module.h"
 #include "platform/strings.h"
@@ -26,6 +27,7 @@ extern "C" PLATFORM_EXPORT BOOL VerifyUser(const GUID* event, LPCWSTR text, HWND
     state.parent = parent;
     state.options = options;
     state.extension = extension;
+    state.verifiedAtMs = platform::clock::DeviceNowMs();
     return answer;
 }
 
