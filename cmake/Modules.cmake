@@ -11,6 +11,7 @@
 #       visibility and exports exactly EXPORTS (a version script makes everything else local).
 #       Exported functions are declared `extern "C" PLATFORM_EXPORT` (platform/module.h). A
 #       `DllMain(HINSTANCE, DWORD, LPVOID)` defined in the module is found without being exported.
+#       A test NAME_exports (tool handheld_exports) checks the library exports exactly EXPORTS.
 #
 #   handheld_embed_resources(TARGET RC name.rc)
 #       Embeds a resource script into any other target (for example a test executable that
@@ -128,4 +129,7 @@ function(handheld_module name)
     else()
         handheld_embed_resources(${name})
     endif()
+    # The module's dynamic symbols must be exactly its EXPORTS.
+    add_test(NAME ${name}_exports COMMAND handheld_exports $<TARGET_FILE:${name}> ${ARG_EXPORTS})
+    set_tests_properties(${name}_exports PROPERTIES LABELS unit)
 endfunction()

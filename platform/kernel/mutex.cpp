@@ -64,10 +64,10 @@ std::string FileNameFor(std::u16string_view name) {
 // Holds the device-wide guard for its lifetime.
 class Guard {
   public:
-    Guard() {
+    explicit Guard(const fs::path& folder) {
         std::error_code ec;
-        fs::create_directories(ObjectFolder(), ec);
-        fd_ = open((ObjectFolder() / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fs::create_directories(folder, ec);
+        fd_ = open((folder / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ >= 0) {
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -85,16 +85,17 @@ class Guard {
 
 class MutexObject : public KernelObject {
   public:
-    MutexObject(std::u16string name, int fd) : name_(std::move(name)), fd_(fd) {}
+    // `file` is the object's lock file (empty for an unnamed mutex).
+    MutexObject(fs::path file, int fd) : file_(std::move(file)), fd_(fd) {}
 
     ~MutexObject() override {
         if (fd_ < 0) {
             return;
         }
-        Guard guard;
+        Guard guard(file_.parent_path());
         // Our shared lock may be lost by the attempt; the file is closed right after anyway.
         if (guard.ok() && flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            unlink((ObjectFolder() / FileNameFor(name_)).c_str());
+            unlink(file_.c_str());
         }
         close(fd_);
     }
@@ -189,7 +190,7 @@ class MutexObject : public KernelObject {
         }
     }
 
-    std::u16string name_;
+    fs::path file_;
     int fd_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -219,14 +220,15 @@ std::shared_ptr<MutexObject> OpenNamed(std::u16string_view name, bool create, bo
                                        DWORD& error) {
     Named& named = TheNamed();
     std::lock_guard lock(named.mutex);
-    const std::u16string key(name);
+    // One device root per process in practice; tests switch roots, so the root is in the key.
+    const std::u16string key = Utf8ToUtf16(DeviceRoot().string()) + u'\0' + std::u16string(name);
     if (auto it = named.objects.find(key); it != named.objects.end()) {
         if (auto object = it->second.lock()) {
             existed = true;
             return object;
         }
     }
-    Guard guard;
+    Guard guard(ObjectFolder());
     if (!guard.ok()) {
         error = ERROR_ACCESS_DENIED;
         return nullptr;
@@ -247,7 +249,7 @@ std::shared_ptr<MutexObject> OpenNamed(std::u16string_view name, bool create, bo
     // Under the guard nobody else takes an exclusive lock, so these cannot block for long.
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    auto object = std::make_shared<MutexObject>(key, fd);
+    auto object = std::make_shared<MutexObject>(path, fd);
     named.objects[key] = object;
     return object;
 }
@@ -262,7 +264,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name) {
     std::shared_ptr<MutexObject> object;
     bool existed = false;
     if (name == nullptr || *name == 0) {
-        object = std::make_shared<MutexObject>(u"", -1);
+        object = std::make_shared<MutexObject>(fs::path(), -1);
     } else {
         const std::u16string_view text(name, static_cast<std::size_t>(lstrlenW(name)));
         if (text.size() > kMaxName) {
