@@ -1,6 +1,10 @@
 // The registry: keys with case-insensitive names holding typed values, stored in the device.
 #pragma once
 
+#include <expected>
+#include <filesystem>
+#include <string>
+
 #include "platform/types.h"
 
 PLATFORM_DECLARE_HANDLE(HKEY);
@@ -57,3 +61,16 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_size, LPDWOR
                    LPWSTR class_name, LPDWORD class_size, PFILETIME last_write_time);
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD value_name_size,
                    LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
+
+namespace platform::registry {
+
+// The current device's hive: registry.db in the device root.
+std::filesystem::path HivePath();
+
+// Opens the current device's hive (creating an empty one if there is none) and reads it through.
+// The calls above fail cleanly on a damaged or unreadable hive (ERROR_BADDB, ERROR_CANTOPEN ...),
+// so the suite treats it as a missing key; tools use this to say what is wrong, in a message
+// that names the file.
+std::expected<void, std::string> CheckHive();
+
+}  // namespace platform::registry
