@@ -29,7 +29,8 @@ Text Decoded(Text text, WCHAR key) {
 
 Text Compose(const Text& password, WCHAR key) {
     WCHAR stored[kMatchIdChars + 1];
-    EXPECT_TRUE(ComposeMatchId(password.c_str(), key, stored, kMatchIdChars + 1)) << "key " << int(key);
+    EXPECT_TRUE(ComposeMatchId(password.c_str(), key, stored, kMatchIdChars + 1))
+        << "key " << int(key);
     return Text(stored);
 }
 
