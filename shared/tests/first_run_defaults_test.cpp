@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/strings.h"
 #include "registry_fixture.h"
@@ -61,6 +62,47 @@ TEST_F(FirstRunDefaults, WritesEveryDefaultWithItsFirstRunCount) {
     EXPECT_TRUE(SettingIsNo(settings::LockState));
     EXPECT_TRUE(SettingIsNo(settings::TarvelLock));
     EXPECT_TRUE(SettingIsYes(settings::ASR));
+}
+
+// The device's registry lists a key's values in the order they were first written.
+std::vector<std::u16string> ValueNamesInOrder(LPCWSTR path) {
+    std::vector<std::u16string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return names;
+    }
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[64];
+        DWORD size = 64;
+        if (RegEnumValueW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+TEST_F(FirstRunDefaults, WritesEachKeyInItsOrder) {
+    WriteFirstRunDefaults(u"Ada", u"a@b.c", u"1", StoredForm(u"x").c_str());
+    using Names = std::vector<std::u16string>;
+    EXPECT_EQ(ValueNamesInOrder(kGeneralKey),
+              (Names{u"OwnerName", u"OwnerEmail", u"PhoneNumber", u"MatchID", u"QkAxs", u"PhAxs",
+                     u"SmsIncomingPhoneNumber", u"AXN", u"LockState", u"TarvelLock", u"UnAssign",
+                     u"LockImage", u"LockType", u"LockTime", u"Uninstall"}));
+    EXPECT_EQ(ValueNamesInOrder(kSettingsKey),
+              (Names{u"AutoLock", u"DNS", u"ShowOwner", u"ICE", u"CE", u"CEData", u"CallOwner",
+                     u"COData", u"Hour", u"Minuit", u"AMPM"}));
+    EXPECT_EQ(
+        ValueNamesInOrder(kConfigurationKey),
+        (Names{u"ASR",           u"SDCR",         u"BNO",        u"DBS",          u"WMO",
+               u"ODS",           u"RemoteLock",   u"RLData",     u"RLMData",      u"RLMNoteFilter",
+               u"RLMLockFilter", u"RLMNoteData1", u"Clock",      u"LockNote",     u"LNData1",
+               u"whLocal",       u"whRemote",     u"whAuto",     u"whNetwork",    u"whoLocal",
+               u"whoRemote",     u"whoAuto",      u"whoNetwork", u"LostAndFound", u"Reward",
+               u"Color",         u"ChkColor",     u"LFCE",       u"LFCEData",     u"LFName",
+               u"LFTagID",       u"LFPhone"}));
 }
 
 TEST_F(FirstRunDefaults, RegistersThePluginTheEventAndTheSmsRuleClient) {
