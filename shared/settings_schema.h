@@ -317,3 +317,17 @@ LONG WriteSettingNumber(const SettingValue& value, DWORD number);
 // Reads a flag of the store into a buffer of its own and tests it.
 BOOL SettingIsYes(const SettingValue& value);
 BOOL SettingIsNo(const SettingValue& value);
+
+// The same for fixed buffers, with the capacity taken from the array.
+template <int N>
+LONG ReadSettingText(const SettingValue& value, WCHAR (&buffer)[N]) {
+    return ReadSettingText(value, buffer, N);
+}
+template <int N>
+BOOL IsYesFlag(const WCHAR (&buffer)[N]) {
+    return IsYesFlag(buffer, N);
+}
+template <int N>
+BOOL IsNoFlag(const WCHAR (&buffer)[N]) {
+    return IsNoFlag(buffer, N);
+}

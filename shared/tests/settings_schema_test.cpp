@@ -99,6 +99,12 @@ TEST(SettingsFlags, YesAndNoTests) {
     }
     EXPECT_FALSE(IsYesFlag(nullptr, 10));
     EXPECT_FALSE(IsNoFlag(nullptr, 10));
+    // Fixed buffers bring their own capacity.
+    const WCHAR yes[6] = u"yes";
+    const WCHAR full[3] = {u'n', u'o', 0};
+    EXPECT_TRUE(IsYesFlag(yes));
+    EXPECT_FALSE(IsNoFlag(yes));
+    EXPECT_FALSE(IsNoFlag(full));
 }
 
 class RegistryTextRead : public DeviceTest {};
@@ -264,6 +270,13 @@ TEST_F(RegistryWrite, SettingsUseTheirNamedCounts) {
 }
 
 // A missing flag is "no" to a "yes"-test and "set" to a "no"-test; only the exact texts count.
+TEST_F(RegistryWrite, FixedBufferReadCutsAtTheArraySize) {
+    SetText(HKEY_LOCAL_MACHINE, kConfigurationKey, u"RLMLockFilter", u"TarvelSecurityForTreo");
+    WCHAR flag[6] = {};
+    EXPECT_EQ(ReadSettingText(settings::RLMLockFilter, flag), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::u16string(flag), u"Tarve");
+}
+
 TEST_F(RegistryWrite, FlagsReadThroughTheStore) {
     EXPECT_FALSE(SettingIsYes(settings::ASR));
     EXPECT_FALSE(SettingIsNo(settings::LockState));
