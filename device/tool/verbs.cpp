@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/device_root.h"
+#include "reg_verb.h"
 
 namespace handheld {
 namespace {
@@ -12,6 +13,7 @@ int Help(Args);
 
 constexpr std::array kVerbs = {
     Verb{"help", "help", "show this text", Help},
+    Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},
 };
 
 int Help(Args) {
