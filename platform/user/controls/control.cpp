@@ -1,0 +1,18 @@
+#include "control.h"
+
+namespace platform::user {
+
+void PaintControl(HWND hwnd, UINT ctlcolor) {
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc == nullptr) {
+        return;
+    }
+    if (Window* w = Find(hwnd); w != nullptr && w->parent != nullptr) {
+        SendMessageW(w->parent, ctlcolor, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(hwnd));
+    }
+    EndPaint(hwnd, &ps);
+}
+
+}  // namespace platform::user

@@ -1,0 +1,124 @@
+// The screen as a value, and its publication to a sink when it changes.
+#include <mutex>
+
+#include "platform/screen.h"
+#include "thread_state.h"
+#include "window.h"
+
+namespace platform::user {
+namespace {
+
+WindowNode Describe(HWND hwnd, HWND focus) {
+    WindowNode node;
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return node;
+    }
+    node.hwnd = hwnd;
+    node.class_name = w->window_class->name;
+    node.kind = "window";
+    node.id = w->parent != nullptr ? static_cast<int>(w->id) : 0;
+    node.rect = ScreenRectOf(*w);
+    node.style = w->style;
+    node.text = w->text;
+    node.visible = VisibleOnScreen(hwnd);
+    node.enabled = (w->style & WS_DISABLED) == 0;
+    node.focused = hwnd == focus;
+    if (w->dialog) {
+        node.kind = w->dialog->message_box ? "messagebox" : "dialog";
+        node.template_id = w->dialog->template_id;
+        node.message = w->dialog->message;
+        node.icon = w->dialog->icon;
+    }
+    if (w->control) {
+        w->control->Describe(*w, node);
+    }
+    for (HWND child : std::vector<HWND>(w->children)) {
+        if (Find(child) != nullptr) {
+            node.children.push_back(Describe(child, focus));
+        }
+    }
+    return node;
+}
+
+struct Publication {
+    std::mutex mutex;
+    ScreenSink* sink = nullptr;
+    std::optional<Screen> last;
+};
+
+Publication& ThePublication() {
+    static Publication* p = new Publication;
+    return *p;
+}
+
+}  // namespace
+
+const WindowNode* WindowNode::Find(int control_id) const {
+    for (const WindowNode& child : children) {
+        if (child.id == control_id) {
+            return &child;
+        }
+    }
+    for (const WindowNode& child : children) {
+        if (const WindowNode* found = child.Find(control_id); found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const WindowNode* Screen::Foreground() const {
+    for (const WindowNode& w : windows) {
+        if (w.hwnd == foreground) {
+            return &w;
+        }
+    }
+    return nullptr;
+}
+
+const WindowNode* Screen::Find(int control_id) const {
+    const WindowNode* front = Foreground();
+    return front != nullptr ? front->Find(control_id) : nullptr;
+}
+
+Screen TakeScreenSnapshot() {
+    Screen screen;
+    screen.width = GetSystemMetrics(SM_CXSCREEN);
+    screen.height = GetSystemMetrics(SM_CYSCREEN);
+    screen.focus = CurrentThread().focus;
+    screen.foreground = Foreground();
+    for (HWND top : TopLevelWindows()) {
+        if (VisibleOnScreen(top)) {
+            screen.windows.push_back(Describe(top, screen.focus));
+        }
+    }
+    return screen;
+}
+
+void SetScreenSink(ScreenSink* sink) {
+    Publication& p = ThePublication();
+    std::lock_guard lock(p.mutex);
+    p.sink = sink;
+    p.last.reset();
+}
+
+void PublishScreenIfChanged() {
+    Publication& p = ThePublication();
+    std::unique_lock lock(p.mutex);
+    if (p.sink == nullptr) {
+        return;
+    }
+    lock.unlock();
+    Screen screen = TakeScreenSnapshot();
+    lock.lock();
+    if (p.sink == nullptr || (p.last && *p.last == screen)) {
+        return;
+    }
+    p.last = screen;
+    ScreenSink* sink = p.sink;
+    lock.unlock();
+    sink->Publish(screen);
+}
+
+}  // namespace platform::user
