@@ -168,6 +168,11 @@ Statement& Statement::Bind(int index, std::span<const BYTE> blob) {
     return *this;
 }
 
+Statement& Statement::BindWord(int index, std::string_view word) {
+    sqlite3_bind_text(stmt_, index, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 Statement& Statement::BindNull(int index) {
     sqlite3_bind_null(stmt_, index);
     return *this;
@@ -202,6 +207,11 @@ std::vector<BYTE> Statement::Blob(int column) const {
         return {};
     }
     return std::vector<BYTE>(data, data + bytes);
+}
+
+std::string Statement::Word(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text == nullptr ? std::string() : std::string(text);
 }
 
 }  // namespace platform::store

@@ -63,6 +63,8 @@ class Statement {
     Statement& Bind(int index, std::u16string_view text);
     Statement& Bind(int index, std::span<const BYTE> blob);
     Statement& BindNull(int index);
+    // Plain ASCII words (states, kinds) are kept as SQL text, readable with any SQLite tool.
+    Statement& BindWord(int index, std::string_view word);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
@@ -71,6 +73,7 @@ class Statement {
     std::int64_t Int(int column) const;
     std::u16string Text(int column) const;
     std::vector<BYTE> Blob(int column) const;
+    std::string Word(int column) const;
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
