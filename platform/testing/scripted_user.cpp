@@ -175,6 +175,12 @@ void ScriptedUser::Finish() {
         return;
     }
     finished_ = true;
+    if (failed_) {
+        // The failed script ended the modal loops with WM_QUIT; it must not end the next test's.
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     if (!steps_.empty() && !failed_) {
         std::string left;
         for (const Step& s : steps_) {

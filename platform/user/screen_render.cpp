@@ -37,11 +37,20 @@ class Grid {
         }
     }
 
+    // The title of a window at the very top goes into the top border.
+    void SetTopTitle(std::u16string title) { top_title_ = std::move(title); }
+
     std::string ToString() const {
         std::string out;
         const std::string border =
             "+" + std::string(static_cast<std::size_t>(columns_), '-') + "+\n";
-        out += border;
+        if (top_title_.empty()) {
+            out += border;
+        } else {
+            std::u16string top = u"= " + top_title_ + u" =";
+            top.resize(static_cast<std::size_t>(columns_), u'-');
+            out += "+" + Utf16ToUtf8(top) + "+\n";
+        }
         for (int r = 0; r < rows_; ++r) {
             std::u16string line(cells_.begin() + r * columns_, cells_.begin() + (r + 1) * columns_);
             out += "|" + Utf16ToUtf8(line) + "|\n";
@@ -54,6 +63,7 @@ class Grid {
     int columns_;
     int rows_;
     std::vector<char16_t> cells_;
+    std::u16string top_title_;
 };
 
 std::u16string Mark(const WindowNode& n) {
@@ -95,8 +105,13 @@ void Draw(Grid& grid, const WindowNode& n) {
     if (n.kind == "dialog" || n.kind == "messagebox" || n.kind == "window") {
         grid.Fill(col, row, width, height, u' ');
         if (n.kind != "window" || !n.text.empty()) {
-            grid.Fill(col, row, width, 1, u'=');
-            grid.Put(col + 1, row, u" " + n.text + u" ", width - 2);
+            // The caption sits on the row above the window, or in the screen's top border.
+            if (row == 0) {
+                grid.SetTopTitle(n.text);
+            } else {
+                grid.Fill(col, row - 1, width, 1, u'=');
+                grid.Put(col + 1, row - 1, u" " + n.text + u" ", width - 2);
+            }
         }
     } else if (n.kind == "edit" || n.kind == "combobox") {
         std::u16string field = Mark(n);

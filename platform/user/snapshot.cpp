@@ -55,8 +55,9 @@ Publication& ThePublication() {
 }  // namespace
 
 const WindowNode* WindowNode::Find(int control_id) const {
+    // Control ids are 16-bit: -1 (IDC_STATIC) is the 0xFFFF of a template.
     for (const WindowNode& child : children) {
-        if (child.id == control_id) {
+        if (static_cast<WORD>(child.id) == static_cast<WORD>(control_id)) {
             return &child;
         }
     }

@@ -58,7 +58,9 @@ namespace {
 
 std::string Describe(UINT message, std::optional<WPARAM> wparam) {
     std::string s = MessageName(message);
-    if (wparam) {
+    if (wparam && message != WM_CTLCOLORDLG && message != WM_CTLCOLOREDIT &&
+        message != WM_CTLCOLORSTATIC && message != WM_CTLCOLORBTN &&
+        message != WM_CTLCOLORLISTBOX && message != WM_ERASEBKGND) {
         if (message == WM_COMMAND) {
             s += "(" + std::to_string(LOWORD(*wparam)) + ", " + std::to_string(HIWORD(*wparam)) +
                  ")";
