@@ -2,6 +2,7 @@
 // EndDialog results, templates that cannot be built, and child dialogs for property pages.
 #include <gtest/gtest.h>
 
+#include "../../user/dialog_template.h"
 #include "dialog_builder.h"
 #include "message_log.h"
 #include "scripted_user.h"
@@ -113,15 +114,18 @@ TEST(Dialogs, TemplatesThatCannotBeBuiltGiveMinusOne) {
               -1);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, RecordingProc, 0), -1);
 
-    // A template cut short anywhere is refused, not read past its end.
-    DialogBuilder full = Sample(true);
-    std::vector<std::byte> bytes = full.Bytes();
-    for (std::size_t n : {std::size_t{0}, std::size_t{10}, bytes.size() / 2, bytes.size() - 2}) {
-        std::vector<std::byte> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-        cut.resize(n);  // exact size: ASan reports any read beyond it
-        SetLastError(kSentinelError);
-        EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(9999), nullptr, RecordingProc, 0), -1);
-        EXPECT_NE(GetLastError(), kSentinelError);
+    // A template cut short anywhere is refused, not read past its end (ASan watches the reads:
+    // each copy is exactly as long as the cut).
+    for (bool extended : {false, true}) {
+        const std::vector<std::byte> bytes = Sample(extended).Bytes();
+        ASSERT_TRUE(platform::user::ParseDialogTemplate(bytes));
+        EXPECT_EQ(platform::user::ParseDialogTemplate(bytes)->items.size(), 3u);
+        for (std::size_t n = 0; n + 2 < bytes.size(); ++n) {
+            const std::vector<std::byte> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+            auto parsed = platform::user::ParseDialogTemplate(cut);
+            ASSERT_FALSE(parsed) << n;
+            EXPECT_EQ(parsed.error(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+        }
     }
 
     ScriptedUser user;
