@@ -154,7 +154,7 @@ void ScriptedUser::Watch() {
             std::fprintf(stderr,
                          "ScriptedUser watchdog: the program has not come back for input for "
                          "%lld ms after step %d. The screen when it last did:\n%s\n",
-                         static_cast<long long>(limit_.count()), step_number_,
+                         static_cast<long long>(limit_.count()), step_number_.load(),
                          last_picture_.c_str());
             std::fflush(stderr);
             std::abort();

@@ -110,7 +110,7 @@ class ScriptedUser : public platform::user::InputSource {
     void Watch();
 
     std::deque<Step> steps_;
-    int step_number_ = 0;
+    std::atomic<int> step_number_{0};
     bool failed_ = false;
     bool finished_ = false;
     int calls_after_failure_ = 0;
