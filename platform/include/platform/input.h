@@ -21,6 +21,7 @@ enum class InputKind {
     Pick,    // the item at index `item` of the combo or list box `id` in the foreground window
     Answer,  // the button `id` of the message box in front
     Close,   // a request to close the foreground window
+    Rotate,  // the screen turns (portrait <-> landscape)
 };
 
 struct InputEvent {
@@ -46,6 +47,7 @@ struct InputEvent {
     }
     static InputEvent Answer(int button) { return {.kind = InputKind::Answer, .id = button}; }
     static InputEvent Close() { return {.kind = InputKind::Close}; }
+    static InputEvent Rotate() { return {.kind = InputKind::Rotate}; }
 };
 
 // What the loop knows when it turns to the source.
@@ -84,6 +86,10 @@ InputSource* GetInputSource();
 // WM_COMMAND with that id, and a choice by label is dropped.
 using ChoiceHandler = bool (*)(HWND foreground, const InputEvent& choice);
 void SetChoiceHandler(ChoiceHandler handler);
+// Taps on the shell's bars (title bar, menu bar, an open popup menu) go to the shell first: the
+// handler returns true when the tap was its own.
+using ChromeTapHandler = bool (*)(int x, int y);
+void SetChromeTapHandler(ChromeTapHandler handler);
 
 // Delivers one event as the loop would, turning it into the messages the platform sends (for
 // example a tap into WM_LBUTTONDOWN and WM_LBUTTONUP to the window under the pixel). The messages
