@@ -11,6 +11,7 @@ HANDHELD_PACKAGES=(
     binutils-mingw-w64-x86-64            # windres, for the modules' .rc resources
     clang-format                         # the house style
     nlohmann-json3-dev                   # window snapshots as JSON
+    libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
 )
 
 handheld_missing_packages() {

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "platform/device_root.h"
+#include "device_verbs.h"
 #include "reg_verb.h"
+#include "setup_verbs.h"
 
 namespace handheld {
 namespace {
@@ -13,6 +15,23 @@ int Help(Args);
 
 constexpr std::array kVerbs = {
     Verb{"help", "help", "show this text", Help},
+    Verb{"boot", kBootUsage, "start the device (in the foreground, or --detach)", RunBoot},
+    Verb{"stop", kStopUsage, "stop the running device", RunStop},
+    Verb{"status", kStatusUsage, "whether the device runs, and where", RunStatus},
+    Verb{"ps", kPsUsage, "the programs the device started, running and ended", RunPs},
+    Verb{"install", kInstallUsage, "install the suite into the device", RunInstall},
+    Verb{"uninstall", kUninstallUsage, "remove the suite from the device", RunUninstall},
+    Verb{"provision", kProvisionUsage, "set the device up as a completed first run does",
+         RunProvision},
+    Verb{"run", kRunUsage, "start a program of the device, wait, exit with its exit code",
+         RunProgram},
+    Verb{"event", kEventUsage, "raise a platform event", RunEvent},
+    Verb{"card", kCardUsage, "insert or remove the storage card (DSK1:)", RunCard},
+    Verb{"device", kDeviceUsage, "add or remove a device", RunDevice},
+    Verb{"radio", kRadioUsage, "switch the phone radio, name the operator", RunRadio},
+    Verb{"clock", kClockUsage, "show or set the device clock", RunClock},
+    Verb{"owner", kOwnerUsage, "set the owner record of the control panel", RunOwner},
+    Verb{"log", kLogUsage, "show the device log", RunLog},
     Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},
 };
 

@@ -1,0 +1,175 @@
+#include "daemon.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "api.h"
+#include "device_state.h"
+#include "device_time.h"
+#include "notification_service.h"
+#include "platform/clock_seam.h"
+#include "platform/device_log.h"
+#include "platform/registry.h"
+#include "process_table.h"
+#include "root_lock.h"
+
+namespace handheld::daemon {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool echo_log = true;
+
+// The stop signals are caught by a handler that writes the signal's number to a pipe, which the
+// main thread reads. Caught (unlike blocked or ignored) signals are back to their defaults in the
+// programs the device starts, so those stay stoppable as any program is.
+int stop_pipe[2] = {-1, -1};
+
+void OnStopSignal(int number) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    const ssize_t written = write(stop_pipe[1], &byte, 1);
+    (void)written;
+}
+
+// A write to a connection the tool has closed must fail with EPIPE, not end the daemon.
+void OnBrokenPipe(int) {}
+
+bool CatchStopSignals() {
+    if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(number, &action, nullptr);
+    }
+    action.sa_handler = OnBrokenPipe;
+    sigaction(SIGPIPE, &action, nullptr);
+    return true;
+}
+
+int WaitForStopSignal() {
+    unsigned char byte = 0;
+    while (true) {
+        const ssize_t got = read(stop_pipe[0], &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got < 0 && errno != EINTR) {
+            return SIGTERM;
+        }
+    }
+}
+
+// A status check by another tool holds the lock for an instant; do not take that for a daemon.
+std::optional<RootLock> AcquireRoot(const fs::path& root) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (auto lock = RootLock::TryAcquire(root)) {
+            return lock;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void DaemonLog(const fs::path& root, std::string_view text) {
+    std::string line = FormatDeviceTime(platform::clock::DeviceNowMs()) + " [" +
+                       std::to_string(getpid()) + "] " + std::string(text) + "\n";
+    const int fd =
+        open((root / "daemon.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const ssize_t written = write(fd, line.data(), line.size());
+        (void)written;
+        close(fd);
+    }
+    if (echo_log) {
+        std::cerr << "handheld: " << text << "\n";
+    }
+}
+
+int RunDaemon(const DaemonOptions& options) {
+    echo_log = options.echo;
+    const fs::path& root = options.root;
+    auto lock = AcquireRoot(root);
+    if (!lock) {
+        const auto port = ReadPort(root);
+        std::cerr << "handheld: a device is already running in " << root.string();
+        if (port) {
+            std::cerr << " (port " << *port << ")";
+        }
+        std::cerr << "\n";
+        return 1;
+    }
+    // A port file left by a daemon that crashed must not send the tool to somebody else's port.
+    RemovePort(root);
+    if (auto hive = platform::registry::CheckHive(); !hive) {
+        DaemonLog(root, "cannot boot: " + hive.error());
+        return 1;
+    }
+
+    // Also undoes an inherited "ignore" (a shell's background job), so Ctrl-C reaches us.
+    if (!CatchStopSignals()) {
+        DaemonLog(root, "cannot boot: no pipe for the stop signals");
+        return 1;
+    }
+
+    httplib::Server server;
+    const int port = options.port == 0
+                         ? server.bind_to_any_port("127.0.0.1")
+                         : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    if (port <= 0) {
+        DaemonLog(root, "cannot boot: port " + std::to_string(options.port) +
+                            " on 127.0.0.1 is in use (choose another with --port)");
+        return 1;
+    }
+
+    ProcessTable processes;
+    NotificationService notifications(processes, root);
+    DeviceContext context{root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }};
+    AddApiRoutes(server, context);
+    server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
+        DaemonLog(root,
+                  request.method + " " + request.path + " " + std::to_string(response.status));
+    });
+
+    platform::AppendDeviceLog("boot");
+    ApplyFactoryDefaults();
+    notifications.Start();
+    std::thread listener([&server] { server.listen_after_bind(); });
+    WritePort(root, port);
+    DaemonLog(root, "device running in " + root.string() +
+                        ", API on http://127.0.0.1:" + std::to_string(port) + "/");
+
+    const int signal_number = WaitForStopSignal();
+    DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
+
+    // The listener may not have entered its loop yet; stop() only takes effect once it has.
+    for (int i = 0; i < 500 && !server.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    server.stop();
+    listener.join();
+    RemovePort(root);
+    notifications.Stop();
+    processes.EndAll();
+    EndOtherDevicePrograms(root);
+    platform::AppendDeviceLog("stopped");
+    DaemonLog(root, "stopped");
+    return 0;
+}
+
+}  // namespace handheld::daemon

@@ -1,0 +1,34 @@
+// The device daemon: one per device root, hosting the device's services behind the JSON API.
+//
+// It holds the root's lock for its whole life (root_lock.h), listens on 127.0.0.1 only, keeps its
+// own log in <root>/daemon.log and records the device's events in the device log. SIGINT, SIGTERM,
+// SIGHUP and POST /api/stop stop it cleanly: the API closes, every program of the device ends, the
+// lock is released. After a crash a new daemon starts on the same root with the state intact:
+// everything lasting lives in the root (registry, clock offset, installed programs, logs).
+//
+// Services that come later (the authentication host, the display link) are started after the
+// notification service and stopped before it, and add their routes next to the API's.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace handheld::daemon {
+
+inline constexpr int kDefaultPort = 8240;
+
+struct DaemonOptions {
+    std::filesystem::path root;
+    int port = kDefaultPort;  // 0: any free port (tests run several devices at once)
+    bool echo = true;         // also write the daemon's log lines to stderr
+};
+
+// Runs the daemon in this process until it is stopped. Returns the process exit code: 0 after a
+// clean stop, 1 when it cannot start (another daemon holds the root, the port is taken, the
+// registry is unusable).
+int RunDaemon(const DaemonOptions& options);
+
+// Appends a line to <root>/daemon.log (and to stderr when echoing).
+void DaemonLog(const std::filesystem::path& root, std::string_view text);
+
+}  // namespace handheld::daemon

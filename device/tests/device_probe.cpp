@@ -1,0 +1,101 @@
+// A device program for the device's tests: it registers itself with the notification calls, and
+// records every command line it is started with.
+//
+//   "exit N"                 ends with exit code N
+//   "wait"                   runs until it is killed
+//   "event APP N"            CeRunAppAtEvent(APP, N)
+//   "timer APP ISO-TIME"     CeRunAppAtTime(APP, local time "YYYY-MM-DDTHH:MM:SS")
+//   "watch NAME"             RegistryNotifyApp for HKLM System\State\Phone
+//                            "Cellular System Available" == 0, starting device_probe.exe
+//   anything else            appends the command line to HKLM Software\DeviceTests "Started"
+//                            (one line each) and, when "Hold" there is 1, runs until killed
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/notify.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
+#include "platform/winmain.h"
+
+namespace {
+
+constexpr WCHAR kTestsKey[] = u"Software\\DeviceTests";
+
+[[noreturn]] void RunUntilKilled() {
+    while (true) {
+        pause();
+    }
+}
+
+std::u16string ReadText(HKEY key, LPCWSTR name) {
+    WCHAR text[2048] = {};
+    DWORD bytes = sizeof(text) - sizeof(WCHAR);
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    return text;
+}
+
+int Record(const std::u16string& line) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTestsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return 3;
+    }
+    const std::u16string all = ReadText(key, u"Started") + line + u"\n";
+    RegSetValueExW(key, u"Started", 0, REG_SZ, reinterpret_cast<const BYTE*>(all.c_str()),
+                   static_cast<DWORD>((all.size() + 1) * sizeof(WCHAR)));
+    RegFlushKey(key);
+    DWORD hold = 0;
+    DWORD bytes = sizeof hold;
+    RegQueryValueExW(key, u"Hold", nullptr, nullptr, reinterpret_cast<BYTE*>(&hold), &bytes);
+    RegCloseKey(key);
+    if (hold == 1) {
+        RunUntilKilled();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
+    const std::string line = platform::Utf16ToUtf8(command_line);
+    char word[64] = {};
+    char app[64] = {};
+    int number = 0;
+    unsigned year, month, day, hour, minute, second;
+    if (std::sscanf(line.c_str(), "exit %d", &number) == 1) {
+        return number;
+    }
+    if (line == "wait") {
+        RunUntilKilled();
+    }
+    if (std::sscanf(line.c_str(), "event %63s %d", app, &number) == 2) {
+        return CeRunAppAtEvent(platform::Utf8ToUtf16(app).c_str(), number) ? 0 : 1;
+    }
+    if (std::sscanf(line.c_str(), "timer %63s %4u-%2u-%2uT%2u:%2u:%2u", app, &year, &month, &day,
+                    &hour, &minute, &second) == 7) {
+        const SYSTEMTIME at{static_cast<WORD>(year),
+                            static_cast<WORD>(month),
+                            0,
+                            static_cast<WORD>(day),
+                            static_cast<WORD>(hour),
+                            static_cast<WORD>(minute),
+                            static_cast<WORD>(second),
+                            0};
+        return CeRunAppAtTime(platform::Utf8ToUtf16(app).c_str(), &at) ? 0 : 1;
+    }
+    if (std::sscanf(line.c_str(), "watch %63s", word) == 1) {
+        NOTIFICATIONCONDITION condition{REG_CT_EQUAL, 0xFFFFFFFF, 0};
+        return SUCCEEDED(RegistryNotifyApp(HKEY_LOCAL_MACHINE, u"System\\State\\Phone",
+                                           u"Cellular System Available",
+                                           platform::Utf8ToUtf16(word).c_str(), u"device_probe.exe",
+                                           nullptr, nullptr, 0, 0, &condition))
+                   ? 0
+                   : 1;
+    }
+    return Record(command_line);
+}

@@ -1,0 +1,205 @@
+#include "tool_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <regex>
+
+#include "process_table.h"
+
+extern char** environ;
+
+namespace handheld::testing {
+namespace {
+
+// What the sanitizers write when they find a fault.
+bool SanitizerReport(const std::string& text) {
+    return text.find("Sanitizer") != std::string::npos ||
+           text.find("runtime error:") != std::string::npos;
+}
+
+// Running; a daemon that ended is reaped here (the test inherits it, see the constructor).
+bool Alive(int pid) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+std::vector<std::string> Environment(const std::filesystem::path& root, std::int64_t fake_ms) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "HANDHELD_", 9) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.push_back("HANDHELD_ROOT=" + root.string());
+    env.push_back("HANDHELD_FAKE_TIME=" + std::to_string(fake_ms));
+    env.push_back(std::string("HANDHELD_PROGRAM_PATH=") + HANDHELD_PROGRAM_DIR);
+    return env;
+}
+
+}  // namespace
+
+TestDevice::TestDevice(std::int64_t fake_time_ms) : fake_time_ms_(fake_time_ms) {
+    // The daemons that `boot --detach` leaves behind, and the programs they leave when killed,
+    // become this process's children instead of init's, so the test reaps them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string pattern = (std::filesystem::temp_directory_path() / "handheld-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    root_ = pattern;
+}
+
+TestDevice::~TestDevice() {
+    if (const int pid = DaemonPid(); pid != 0) {
+        const ToolResult stopped = Tool({"stop"});
+        if (stopped.code != 0) {
+            kill(pid, SIGKILL);
+        }
+        // The daemon lets go of the root before its last words (a leak report) are written.
+        for (int i = 0; i < 500 && Alive(pid); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Reap what the tool left to us (see the constructor).
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::ifstream log(root_ / "daemon.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_FALSE(SanitizerReport(text)) << text;
+    // Programs a killed daemon left behind.
+    daemon::EndOtherDevicePrograms(root_);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+ToolResult TestDevice::Tool(std::vector<std::string> args) const {
+    args.insert(args.begin(), {HANDHELD_TOOL, "--root", root_.string()});
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> env = Environment(root_, fake_time_ms_);
+    std::vector<char*> envp;
+    for (std::string& entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, HANDHELD_TOOL, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ToolResult result;
+    if (spawned != 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        ADD_FAILURE() << "cannot start " << HANDHELD_TOOL;
+        return result;
+    }
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+                char buffer[4096];
+                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                } else {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open_count;
+                }
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_FALSE(SanitizerReport(result.err)) << result.err;
+    return result;
+}
+
+void TestDevice::Boot() const {
+    const ToolResult booted = Tool({"boot", "--detach", "--port", "0"});
+    ASSERT_EQ(booted.code, 0) << booted.out << booted.err;
+    ASSERT_NE(booted.out.find("device running in"), std::string::npos) << booted.out;
+}
+
+std::string TestDevice::RegGet(const std::string& key, const std::string& value) const {
+    ToolResult got = Tool({"reg", "get", key, value});
+    if (got.code != 0) {
+        return "";
+    }
+    if (!got.out.empty() && got.out.back() == '\n') {
+        got.out.pop_back();
+    }
+    return got.out;
+}
+
+void TestDevice::RegSet(const std::string& key, const std::string& value, const std::string& type,
+                        const std::string& data) const {
+    const ToolResult set = Tool({"reg", "set", key, value, type, data});
+    ASSERT_EQ(set.code, 0) << set.err;
+}
+
+int TestDevice::DaemonPid() const {
+    const ToolResult status = Tool({"status"});
+    std::smatch match;
+    if (status.code == 0 && std::regex_search(status.out, match, std::regex(R"(\(pid (\d+)\))"))) {
+        return std::stoi(match[1]);
+    }
+    return 0;
+}
+
+int TestDevice::DaemonPort() const {
+    const ToolResult status = Tool({"status"});
+    std::smatch match;
+    if (status.code == 0 &&
+        std::regex_search(status.out, match, std::regex(R"(127\.0\.0\.1:(\d+)/)"))) {
+        return std::stoi(match[1]);
+    }
+    return 0;
+}
+
+}  // namespace handheld::testing

@@ -1,0 +1,46 @@
+// A device in a temporary root, driven only through the built handheld tool, run as a process of
+// its own for each command. The device's clock is a fake one (HANDHELD_FAKE_TIME) that moves only
+// when a test sets it, and programs resolve to the build's program folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace handheld::testing {
+
+struct ToolResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class TestDevice {
+  public:
+    // The fake host time every process of the device starts from (unix ms).
+    explicit TestDevice(std::int64_t fake_time_ms);
+    ~TestDevice();
+    TestDevice(const TestDevice&) = delete;
+    TestDevice& operator=(const TestDevice&) = delete;
+
+    // Runs `handheld --root ROOT ARGS...` and returns its exit code and output.
+    ToolResult Tool(std::vector<std::string> args) const;
+    // `boot --detach --port 0`; fails the test when the device does not come up.
+    void Boot() const;
+    // `reg get` of one value, its output without the line break ("" when missing).
+    std::string RegGet(const std::string& key, const std::string& value) const;
+    void RegSet(const std::string& key, const std::string& value, const std::string& type,
+                const std::string& data) const;
+    // The daemon's pid and port, from `status`; 0 when it does not run.
+    int DaemonPid() const;
+    int DaemonPort() const;
+
+    const std::filesystem::path& root() const { return root_; }
+
+  private:
+    std::filesystem::path root_;
+    std::int64_t fake_time_ms_;
+};
+
+}  // namespace handheld::testing

@@ -1,0 +1,38 @@
+// The tool's side of the daemon's JSON API (device/daemon/api.h): finds the daemon of the device
+// root in force and sends it requests.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace httplib {
+class Client;
+}
+
+namespace handheld {
+
+class DaemonClient {
+  public:
+    // The daemon of the current device root; the error says that none runs (and how to start it).
+    static std::expected<DaemonClient, std::string> Connect();
+    // The daemon listening on `port`, without looking at the root.
+    explicit DaemonClient(int port);
+    ~DaemonClient();
+    DaemonClient(DaemonClient&&) noexcept;
+    DaemonClient& operator=(DaemonClient&&) noexcept;
+
+    // The answer's JSON, or the daemon's error message (or why it could not be reached).
+    std::expected<nlohmann::json, std::string> Get(const std::string& path);
+    std::expected<nlohmann::json, std::string> Post(const std::string& path,
+                                                    const nlohmann::json& body);
+
+    int port() const { return port_; }
+
+  private:
+    int port_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+}  // namespace handheld

@@ -1,0 +1,18 @@
+// Putting the suite into a device: install, uninstall, and provisioning a device as a completed
+// first-run setup leaves it.
+#pragma once
+
+#include "verbs.h"
+
+namespace handheld {
+
+inline constexpr std::string_view kInstallUsage = "install [--from DIR]";
+inline constexpr std::string_view kUninstallUsage = "uninstall";
+inline constexpr std::string_view kProvisionUsage =
+    "provision --password P --owner-name N --owner-email E [--phone NUMBER] [--force]";
+
+int RunInstall(Args args);
+int RunUninstall(Args args);
+int RunProvision(Args args);
+
+}  // namespace handheld
