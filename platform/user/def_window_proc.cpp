@@ -1,4 +1,5 @@
 // What a window does with a message its own procedure leaves to the platform.
+#include "platform/gdi.h"
 #include "window.h"
 
 using namespace platform::user;
@@ -42,6 +43,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             }
             return 0;
         }
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return reinterpret_cast<LRESULT>(DefaultColors(reinterpret_cast<HDC>(wparam), message));
         case WM_ACTIVATE:
             if (LOWORD(wparam) != WA_INACTIVE) {
                 SetFocus(hwnd);

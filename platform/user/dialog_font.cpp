@@ -1,34 +1,20 @@
 // The font a dialog template names (DS_SETFONT): face, point size, weight, italic, charset.
-#include <memory>
-
 #include "dialog.h"
-#include "platform/gdi_object.h"
+#include "platform/gdi.h"
+#include "platform/strings.h"
 
 namespace platform::user {
-namespace {
 
-class DialogFont : public GdiObject {
-  public:
-    DialogFont(std::u16string face, int points, int weight, bool italic, int charset)
-        : face_(std::move(face)),
-          points_(points),
-          weight_(weight),
-          italic_(italic),
-          charset_(charset) {}
-
-  private:
-    std::u16string face_;
-    int points_;
-    int weight_;
-    bool italic_;
-    int charset_;
-};
-
-}  // namespace
-
+// The handheld's screen has 96 pixels per inch: 8 points are 11 pixels.
 HFONT CreateDialogFont(const DialogTemplate& t) {
-    return static_cast<HFONT>(AddGdiObject(std::make_unique<DialogFont>(
-        t.font_face, t.point_size, t.weight != 0 ? t.weight : 400, t.italic != 0, t.charset)));
+    LOGFONTW lf{};
+    lf.lfHeight = -((t.point_size * 96 * 2 + 72) / (72 * 2));
+    lf.lfWeight = t.weight != 0 ? t.weight : FW_NORMAL;
+    lf.lfItalic = t.italic != 0 ? 1 : 0;
+    lf.lfCharSet = static_cast<BYTE>(t.charset);
+    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    lstrcpynW(lf.lfFaceName, t.font_face.c_str(), LF_FACESIZE);
+    return CreateFontIndirectW(&lf);
 }
 
 }  // namespace platform::user

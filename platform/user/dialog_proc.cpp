@@ -38,7 +38,7 @@ LRESULT DefaultDialogMessage(HWND hwnd, DialogInfo& info, UINT message, WPARAM w
                              LPARAM lparam) {
     switch (message) {
         case WM_ERASEBKGND:
-            SendMessageW(hwnd, WM_CTLCOLORDLG, wparam, reinterpret_cast<LPARAM>(hwnd));
+            QueryColors(hwnd, reinterpret_cast<HDC>(wparam), WM_CTLCOLORDLG);
             return 1;
         case WM_DESTROY:
             if (info.font != nullptr) {

@@ -10,6 +10,7 @@ namespace platform::user {
 namespace {
 
 std::atomic<ChoiceHandler> choice_handler{nullptr};
+std::atomic<ChromeTapHandler> chrome_tap_handler{nullptr};
 
 void Queue(ThreadState& ts, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool to_focus,
            POINT pt = {}) {
@@ -42,11 +43,19 @@ void SetChoiceHandler(ChoiceHandler handler) {
     choice_handler = handler;
 }
 
+void SetChromeTapHandler(ChromeTapHandler handler) {
+    chrome_tap_handler = handler;
+}
+
 bool QueueInput(const InputEvent& event) {
     ThreadState& ts = CurrentThread();
     HWND foreground = Foreground();
     switch (event.kind) {
         case InputKind::Tap: {
+            if (ChromeTapHandler handler = chrome_tap_handler;
+                handler != nullptr && handler(event.x, event.y)) {
+                return true;
+            }
             HWND target = WindowFromScreenPoint(event.x, event.y);
             if (target == nullptr) {
                 return false;
@@ -115,6 +124,9 @@ bool QueueInput(const InputEvent& event) {
                 return false;
             }
             return PostMessageW(foreground, WM_CLOSE, 0, 0) != FALSE;
+        case InputKind::Rotate:
+            RotateScreen();
+            return true;
     }
     return false;
 }

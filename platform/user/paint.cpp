@@ -1,22 +1,13 @@
-// WM_PAINT bookkeeping: which windows need painting, and the device context of one paint.
+// WM_PAINT bookkeeping: which windows need painting, the device context of one paint, and the
+// colour queries controls make while they paint.
 //
-// Nothing is drawn yet; a paint's device context only marks that the window was painted.
-#include <memory>
-
-#include "platform/gdi_object.h"
+// The update region is always the whole window. A paint that starts with BeginPaint replaces
+// the window's record of what was drawn on it (drawing through GetDC adds to it).
+#include "../gdi/gdi_internal.h"
 #include "window.h"
 
 namespace platform::user {
 namespace {
-
-class PaintContext : public GdiObject {
-  public:
-    explicit PaintContext(HWND hwnd) : hwnd_(hwnd) {}
-    HWND hwnd() const { return hwnd_; }
-
-  private:
-    HWND hwnd_;
-};
 
 void PaintNow(HWND hwnd) {
     WindowPtr w = Hold(hwnd);
@@ -33,7 +24,63 @@ void PaintNow(HWND hwnd) {
     }
 }
 
+struct ColorDefaults {
+    int text;
+    int background;
+};
+
+ColorDefaults DefaultsFor(UINT ctlcolor) {
+    switch (ctlcolor) {
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+            return {COLOR_WINDOWTEXT, COLOR_WINDOW};
+        case WM_CTLCOLORBTN:
+            return {COLOR_BTNTEXT, COLOR_BTNFACE};
+        case WM_CTLCOLORSCROLLBAR:
+            return {COLOR_WINDOWTEXT, COLOR_SCROLLBAR};
+        default:  // statics, dialogs, message boxes
+            return {COLOR_STATICTEXT, COLOR_STATIC};
+    }
+}
+
 }  // namespace
+
+HBRUSH DefaultColors(HDC dc, UINT ctlcolor) {
+    const ColorDefaults d = DefaultsFor(ctlcolor);
+    SetTextColor(dc, GetSysColor(d.text));
+    SetBkColor(dc, GetSysColor(d.background));
+    return GetSysColorBrush(d.background);
+}
+
+HBRUSH QueryColors(HWND hwnd, HDC dc, UINT ctlcolor) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    HWND asked = ctlcolor == WM_CTLCOLORDLG || w->parent == nullptr ? hwnd : w->parent;
+    auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        asked, ctlcolor, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    w = Find(hwnd);
+    const gdi::DeviceContext* d = gdi::FindDc(dc);
+    if (w == nullptr || d == nullptr) {
+        return brush;
+    }
+    const ColorDefaults defaults = DefaultsFor(ctlcolor);
+    const COLORREF background = gdi::BrushColor(brush).value_or(GetSysColor(defaults.background));
+    Colors colors;
+    colors.text = d->state.text;
+    colors.background = background;
+    colors.text_background = d->state.mode == OPAQUE ? d->state.background : background;
+    const Colors standard{GetSysColor(defaults.text), GetSysColor(defaults.background),
+                          GetSysColor(defaults.background)};
+    if (colors == standard) {
+        w->colors.reset();
+    } else {
+        w->colors = colors;
+    }
+    return brush;
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -50,7 +97,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     const bool erase = w->needs_erase;
     w->needs_paint = false;
     w->needs_erase = false;
-    auto dc = static_cast<HDC>(platform::AddGdiObject(std::make_unique<PaintContext>(hwnd)));
+    w->painted.clear();
+    HDC dc = platform::gdi::NewDc(hwnd, true);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = {0, 0, Width(w->rect), Height(w->rect)};
@@ -60,11 +108,15 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint == nullptr || paint->hdc == nullptr) {
         return FALSE;
     }
-    return platform::RemoveGdiObject(paint->hdc) ? TRUE : FALSE;
+    const platform::gdi::DeviceContext* d = platform::gdi::FindDc(paint->hdc);
+    if (d == nullptr || !d->paint || d->hwnd != hwnd) {
+        return FALSE;
+    }
+    return platform::gdi::FreeDc(paint->hdc) ? TRUE : FALSE;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {

@@ -7,16 +7,45 @@
 namespace platform::user {
 namespace {
 
+nlohmann::json RectJson(const RECT& r) {
+    return {{"x", r.left}, {"y", r.top}, {"width", r.right - r.left}, {"height", r.bottom - r.top}};
+}
+
+nlohmann::json FontJson(const FontRef& f) {
+    return {{"face", Utf16ToUtf8(f.face)},  {"height", f.height},
+            {"weight", f.weight},           {"italic", f.italic},
+            {"charset", f.charset},         {"pitch_and_family", f.pitch_and_family},
+            {"char_height", f.char_height}, {"average_width", f.average_width}};
+}
+
+nlohmann::json MenuJson(const std::vector<MenuEntry>& entries) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const MenuEntry& e : entries) {
+        nlohmann::json j{{"text", Utf16ToUtf8(e.text)}, {"id", e.id}};
+        if (e.separator) {
+            j["separator"] = true;
+        }
+        if (e.grayed) {
+            j["grayed"] = true;
+        }
+        if (e.checked) {
+            j["checked"] = true;
+        }
+        if (e.popup) {
+            j["items"] = MenuJson(e.items);
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
 nlohmann::json ToJson(const WindowNode& n) {
     nlohmann::json j;
     j["hwnd"] = reinterpret_cast<std::uintptr_t>(n.hwnd);
     j["class"] = Utf16ToUtf8(n.class_name);
     j["kind"] = n.kind;
     j["id"] = n.id;
-    j["rect"] = {{"x", n.rect.left},
-                 {"y", n.rect.top},
-                 {"width", n.rect.right - n.rect.left},
-                 {"height", n.rect.bottom - n.rect.top}};
+    j["rect"] = RectJson(n.rect);
     j["style"] = n.style;
     j["text"] = Utf16ToUtf8(n.text);
     j["visible"] = n.visible;
@@ -46,6 +75,43 @@ nlohmann::json ToJson(const WindowNode& n) {
         j["message"] = Utf16ToUtf8(n.message);
         j["icon"] = n.icon;
     }
+    if (n.font) {
+        j["font"] = FontJson(*n.font);
+    }
+    if (n.colors) {
+        j["colors"] = {{"text", n.colors->text},
+                       {"text_background", n.colors->text_background},
+                       {"background", n.colors->background}};
+    }
+    if (!n.painted.empty()) {
+        nlohmann::json painted = nlohmann::json::array();
+        for (const PaintOp& op : n.painted) {
+            nlohmann::json p{{"kind", op.kind}, {"rect", RectJson(op.rect)}};
+            if (op.kind == "text") {
+                p["text"] = Utf16ToUtf8(op.text);
+                nlohmann::json lines = nlohmann::json::array();
+                for (const auto& line : op.lines) {
+                    lines.push_back(Utf16ToUtf8(line));
+                }
+                p["lines"] = lines;
+                p["format"] = op.format;
+                if (op.font) {
+                    p["font"] = FontJson(*op.font);
+                }
+                if (op.background) {
+                    p["background"] = *op.background;
+                }
+            }
+            if (op.kind == "text" || op.kind == "fill") {
+                p["color"] = op.color;
+            }
+            if (op.image) {
+                p["image"] = {{"kind", op.image->kind}, {"id", op.image->id}};
+            }
+            painted.push_back(std::move(p));
+        }
+        j["painted"] = painted;
+    }
     nlohmann::json children = nlohmann::json::array();
     for (const WindowNode& child : n.children) {
         children.push_back(ToJson(child));
@@ -67,6 +133,17 @@ std::string ScreenToJson(const Screen& screen) {
         windows.push_back(ToJson(w));
     }
     j["windows"] = windows;
+    j["shell"] = screen.shell;
+    j["title_bar"] = {{"visible", screen.title_bar.visible},
+                      {"title", Utf16ToUtf8(screen.title_bar.title)},
+                      {"button", screen.title_bar.button},
+                      {"start_icon", screen.title_bar.start_icon}};
+    if (screen.menu_bar) {
+        j["menu_bar"] = {{"owner", reinterpret_cast<std::uintptr_t>(screen.menu_bar->owner)},
+                         {"soft_keys", MenuJson(screen.menu_bar->soft_keys)},
+                         {"sip_button", screen.menu_bar->sip_button},
+                         {"open", screen.menu_bar->open}};
+    }
     return j.dump();
 }
 

@@ -1,6 +1,7 @@
 // The screen as a value, and its publication to a sink when it changes.
 #include <mutex>
 
+#include "../gdi/gdi_internal.h"
 #include "platform/screen.h"
 #include "thread_state.h"
 #include "window.h"
@@ -33,6 +34,16 @@ WindowNode Describe(HWND hwnd, HWND focus) {
     if (w->control) {
         w->control->Describe(*w, node);
     }
+    node.font = gdi::FontRefOf(w->dialog ? w->dialog->font : w->font);
+    node.colors = w->colors;
+    const POINT origin = ClientOrigin(*w);
+    for (PaintOp op : w->painted) {
+        op.rect.left += origin.x;
+        op.rect.right += origin.x;
+        op.rect.top += origin.y;
+        op.rect.bottom += origin.y;
+        node.painted.push_back(std::move(op));
+    }
     for (HWND child : std::vector<HWND>(w->children)) {
         if (Find(child) != nullptr) {
             node.children.push_back(Describe(child, focus));
@@ -46,6 +57,66 @@ struct Publication {
     ScreenSink* sink = nullptr;
     std::optional<Screen> last;
 };
+
+std::vector<MenuEntry> Entries(const std::vector<resources::MenuItem>& items) {
+    std::vector<MenuEntry> out;
+    for (const resources::MenuItem& item : items) {
+        MenuEntry e;
+        e.text = item.text;
+        e.id = static_cast<int>(item.id);
+        e.popup = (item.flags & MF_POPUP) != 0;
+        e.separator = (item.flags & MF_SEPARATOR) != 0;
+        e.grayed = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+        e.checked = (item.flags & MF_CHECKED) != 0;
+        e.items = Entries(item.items);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// The window holding the menu bar that serves `top`: itself, or the first visible window below
+// it with one (a property sheet's page).
+Window* MenuBarHolder(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || !VisibleOnScreen(hwnd)) {
+        return nullptr;
+    }
+    if (w->shell && w->shell->menu_bar && !w->shell->menu_bar->hidden) {
+        return w;
+    }
+    for (HWND child : w->children) {
+        if (Window* found = MenuBarHolder(child); found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void DescribeChrome(Screen& screen) {
+    Window* front = Find(screen.foreground);
+    if (front == nullptr) {
+        return;
+    }
+    screen.title_bar.title = front->text;
+    Window* bar_holder = MenuBarHolder(screen.foreground);
+    const ShellInfo* shell = front->shell.get();
+    screen.shell = shell != nullptr || bar_holder != nullptr;
+    if (shell != nullptr) {
+        screen.title_bar.visible = !shell->taskbar_hidden;
+        screen.title_bar.button = shell->title_button;
+        screen.title_bar.start_icon = !shell->start_icon_hidden;
+    }
+    if (bar_holder != nullptr) {
+        const MenuBarInfo& info = *bar_holder->shell->menu_bar;
+        MenuBar bar;
+        bar.owner = bar_holder->handle;
+        bar.soft_keys = Entries(info.menu.items);
+        bar.sip_button = info.sip_button && !(shell != nullptr && shell->sip_button_hidden) &&
+                         !bar_holder->shell->sip_button_hidden;
+        bar.open = info.open;
+        screen.menu_bar = std::move(bar);
+    }
+}
 
 Publication& ThePublication() {
     static Publication* p = new Publication;
@@ -94,6 +165,7 @@ Screen TakeScreenSnapshot() {
             screen.windows.push_back(Describe(top, screen.focus));
         }
     }
+    DescribeChrome(screen);
     return screen;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/resources.h"
 #include "platform/screen.h"
 #include "platform/user.h"
 
@@ -48,6 +49,31 @@ struct DialogInfo {
     UINT icon = 0;           // message boxes: MB_ICON*
 };
 
+// The shell's menu bar of a window (SHCreateMenuBar).
+struct MenuBarInfo {
+    HWND bar = nullptr;  // the menu bar's own (hidden) window
+    resources::Menu menu;
+    bool sip_button = true;
+    bool hidden = false;
+    int open = -1;  // the soft key whose popup is open
+};
+
+// What the shell knows of a window: SHInitDialog, SHCreateMenuBar, SHFullScreen.
+struct ShellInfo {
+    bool initialized = false;  // SHInitDialog
+    DWORD flags = 0;           // SHIDIF_*
+    bool sized = false;        // sized by the shell: sized again when the screen turns
+    int title_button = 0;      // IDOK, IDCANCEL or 0
+    std::optional<MenuBarInfo> menu_bar;
+    bool sip_button_hidden = false;  // SHFullScreen
+    bool start_icon_hidden = false;
+    bool taskbar_hidden = false;
+};
+
+// The screen area the shell gives a full-screen window: under the title bar and, unless
+// `no_menu_bar`, over the menu bar.
+RECT ShellWorkArea(bool no_menu_bar);
+
 struct Window {
     HWND handle = nullptr;
     std::shared_ptr<const WindowClass> window_class;
@@ -64,7 +90,10 @@ struct Window {
     LONG_PTR user_data = 0;
     std::unique_ptr<DialogInfo> dialog;
     std::unique_ptr<ControlState> control;
-    HFONT font = nullptr;  // WM_SETFONT of controls
+    HFONT font = nullptr;          // WM_SETFONT of controls
+    std::vector<PaintOp> painted;  // in client coordinates; see WindowNode::painted
+    std::optional<Colors> colors;  // from the last colour query, when not the default ones
+    std::unique_ptr<ShellInfo> shell;
     bool needs_paint = false;
     bool needs_erase = false;
     bool destroying = false;
@@ -109,6 +138,13 @@ RECT DialogUnitsToPixels(RECT rect);
 HWND FindDescendant(HWND root, int id);
 
 // ---- Messages (message_queue.cpp)
+
+// The colour query of a control (or dialog) painting itself: asks the parent (the dialog asks
+// itself) with `ctlcolor` and keeps the answer as the window's colours when they are not the
+// default ones. Returns the brush.
+HBRUSH QueryColors(HWND hwnd, HDC dc, UINT ctlcolor);
+// The brush and colours DefWindowProcW answers a colour query with.
+HBRUSH DefaultColors(HDC dc, UINT ctlcolor);
 
 // WM_COMMAND with the control's id and `code` to its parent.
 void NotifyParent(HWND control, WORD code);

@@ -9,8 +9,7 @@ void PaintControl(HWND hwnd, UINT ctlcolor) {
         return;
     }
     if (Window* w = Find(hwnd); w != nullptr && w->parent != nullptr) {
-        SendMessageW(w->parent, ctlcolor, reinterpret_cast<WPARAM>(dc),
-                     reinterpret_cast<LPARAM>(hwnd));
+        QueryColors(hwnd, dc, ctlcolor);
     }
     EndPaint(hwnd, &ps);
 }

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "../../gdi/gdi_internal.h"
 #include "control.h"
 
 namespace platform::user {
 namespace {
 
 constexpr std::size_t kDefaultLimit = 32767;
+// Pixels between the text and the control's left and right edges.
+constexpr int kTextMargin = 1;
 
 struct EditState : ControlState {
     std::u16string text;
@@ -39,12 +42,26 @@ void Changed(HWND hwnd) {
     }
 }
 
+// How many characters a single-line edit that does not scroll sideways can show: typing stops
+// there. Every character is as wide as the font's average (the font model of platform/gdi.h).
+std::size_t VisibleCharacters(const Window& w) {
+    if (Multiline(w) || (w.style & ES_AUTOHSCROLL)) {
+        return kDefaultLimit;
+    }
+    const int width = std::max(Width(w.rect) - 2 * kTextMargin, 0);
+    return static_cast<std::size_t>(width / gdi::MetricsOf(w.font).ave_width);
+}
+
 // Replaces the selection with typed or pasted text, within the limit. False when nothing fit.
 bool ReplaceSelection(HWND hwnd, EditState& s, std::u16string_view insert) {
     const std::size_t start = std::min(s.sel_start, s.sel_end);
     const std::size_t end = std::max(s.sel_start, s.sel_end);
     const std::size_t kept = s.text.size() - (end - start);
-    const std::size_t room = s.limit > kept ? s.limit - kept : 0;
+    std::size_t limit = s.limit;
+    if (const Window* w = Find(hwnd); w != nullptr) {
+        limit = std::min(limit, VisibleCharacters(*w));
+    }
+    const std::size_t room = limit > kept ? limit - kept : 0;
     const bool cut = insert.size() > room;
     insert = insert.substr(0, std::min(insert.size(), room));
     if (insert.empty() && start == end) {
