@@ -89,6 +89,13 @@ std::expected<std::shared_ptr<Hive>, HiveError> Hive::OpenOnce(const std::filesy
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Processes of the device come and go all the time (every event starts one). Keeping the
+    // write-ahead log when the last connection closes, and not checkpointing then, spares each
+    // new process from rebuilding the log and its index and each leaving one from a sync. SQLite
+    // still checkpoints as the log grows.
+    int persist_wal = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Changing the journal mode takes an exclusive lock; ask first so that opening an existing
     // hive never competes with the processes already using it.

@@ -1,0 +1,117 @@
+// One whole Zadedodu run that ends in a lock request, against the floor of starting a program
+// built the same way that does nothing.
+//
+//   trivial   bench_trivial.exe                    platform main, WinMain returns 0
+//   zadedodu  Zadedodu.exe "AppRunAfterSync"       reads the store, writes the lock record,
+//                                                  reloads and verifies through lap_pw, exits
+//
+// Both are real processes started with posix_spawn in one provisioned device root and reaped
+// with wait4, which also gives each run's peak resident memory. Between Zadedodu runs the lock
+// record is put back to "unlocked" (untimed), since lap_pw answers without clearing it.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/device_root.h"
+#include "platform/registry.h"
+#include "shared/first_run_defaults.h"
+#include "shared/settings_schema.h"
+
+extern char** environ;
+
+namespace {
+
+struct Device {
+    std::filesystem::path root;
+    Device() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "handheld-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+        platform::SetDeviceRoot(root);  // also HANDHELD_ROOT for the children
+        setenv("HANDHELD_PROGRAM_PATH", HANDHELD_PROGRAM_DIR, 1);
+        WriteFirstRunDefaults(u"Owner", u"owner@example.com", u"5551234", u"");
+        // The platform's stock plugin answers at once, so the run measures Zadedodu alone.
+        WriteRegistryText(HKEY_LOCAL_MACHINE, kLapKey, kActiveLapValue, kActiveLapPlatform, 30);
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Comm\\Zadedodu\\LASSD\\LAP\\lap_pw", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegCloseKey(key);
+        WriteRegistryText(HKEY_LOCAL_MACHINE, u"Comm\\Zadedodu\\LASSD\\LAP\\lap_pw", kLapDllValue,
+                          u"lap_pw.dll", 30);
+    }
+    ~Device() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+Device& device() {
+    static Device instance;
+    return instance;
+}
+
+// Runs a program to its end; returns its peak resident memory in KiB (0 on failure).
+long Run(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return 0;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return 0;
+    }
+    return usage.ru_maxrss;
+}
+
+const std::string kTrivial = std::string(HANDHELD_PROGRAM_DIR) + "/bench_trivial.exe";
+const std::string kZadedodu = std::string(HANDHELD_PROGRAM_DIR) + "/Zadedodu.exe";
+
+void BM_TrivialProgram(benchmark::State& state) {
+    device();
+    long peak = 0;
+    for (auto _ : state) {
+        peak = std::max(peak, Run(kTrivial, {}));
+    }
+    if (peak == 0)
+        state.SkipWithError("the trivial program did not run");
+    state.counters["peak_KiB"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_TrivialProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ZadedoduLockRequest(benchmark::State& state) {
+    device();
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteSettingText(settings::LockState, kNo);
+        WriteSettingText(settings::TarvelLock, kNo);
+        state.ResumeTiming();
+        peak = std::max(peak, Run(kZadedodu, {"AppRunAfterSync"}));
+    }
+    WCHAR lockType[40] = {};
+    ReadSettingText(settings::LockType, lockType, 40);
+    if (peak == 0 || lockType[0] == 0)
+        state.SkipWithError("Zadedodu did not make its request");
+    state.counters["peak_KiB"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_ZadedoduLockRequest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
