@@ -95,6 +95,67 @@ bool Within(const WindowNode& n, HWND hwnd) {
     return false;
 }
 
+std::u16string Plain(std::u16string_view label) {
+    std::u16string out;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == u'&' && i + 1 < label.size()) {
+            ++i;
+        }
+        out += label[i];
+    }
+    return out;
+}
+
+bool MenuHas(const std::vector<platform::user::MenuEntry>& entries, int id,
+             std::u16string_view label) {
+    for (const auto& e : entries) {
+        if (!e.separator && ((label.empty() && !e.popup && e.id == id) ||
+                             (!label.empty() && (e.text == label || Plain(e.text) == label)))) {
+            return true;
+        }
+        if (MenuHas(e.items, id, label)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SoftKeysText(const Screen& s) {
+    if (!s.menu_bar) {
+        return "no menu bar";
+    }
+    std::string out;
+    for (const auto& key : s.menu_bar->soft_keys) {
+        out += (out.empty() ? "" : ", ") + Quote(Plain(key.text));
+    }
+    return "soft keys [" + out + "]";
+}
+
+// The window a check names: a control of the window in front, or the window itself for 0.
+const WindowNode* Target(const Screen& s, int id, std::string& why) {
+    if (id == 0) {
+        const WindowNode* f = s.Foreground();
+        if (f == nullptr) {
+            why = "no window is in front";
+        }
+        return f;
+    }
+    return Control(s, id, why);
+}
+
+// The tab strip of the property sheet in front.
+const WindowNode* Tabs(const WindowNode& n) {
+    if (n.kind == "tabs" && n.visible) {
+        return &n;
+    }
+    for (const WindowNode& child : n.children) {
+        if (const WindowNode* found = Tabs(child); found != nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 POINT Middle(const RECT& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
@@ -430,6 +491,84 @@ ScriptedUser& ScriptedUser::ExpectImage(int control, int resource_id) {
         });
 }
 
+ScriptedUser& ScriptedUser::ExpectPainted(int control, std::u16string_view text) {
+    return Add("ExpectPainted(" + std::to_string(control) + ", " + Quote(text) + ")",
+               [control, text = std::u16string(text)](const Screen& s, const IdleState&) {
+                   std::string why;
+                   const WindowNode* n = Target(s, control, why);
+                   if (n == nullptr) {
+                       return Outcome::Failed(why);
+                   }
+                   std::string seen;
+                   for (const auto& op : n->painted) {
+                       if (op.kind != "text") {
+                           continue;
+                       }
+                       if (op.text == text) {
+                           return Outcome::Passed();
+                       }
+                       seen += (seen.empty() ? "" : ", ") + Quote(op.text);
+                   }
+                   return Outcome::Failed(
+                       "control " + std::to_string(control) + " has " +
+                       (seen.empty() ? std::string("no painted text") : "painted " + seen));
+               });
+}
+
+ScriptedUser& ScriptedUser::ExpectColors(int control, COLORREF background,
+                                         COLORREF text_background) {
+    return Add("ExpectColors(" + std::to_string(control) + ", " + std::to_string(background) +
+                   ", " + std::to_string(text_background) + ")",
+               [control, background, text_background](const Screen& s, const IdleState&) {
+                   std::string why;
+                   const WindowNode* n = Target(s, control, why);
+                   if (n == nullptr) {
+                       return Outcome::Failed(why);
+                   }
+                   if (n->colors && n->colors->background == background &&
+                       n->colors->text_background == text_background) {
+                       return Outcome::Passed();
+                   }
+                   return Outcome::Failed(
+                       "control " + std::to_string(control) +
+                       (n->colors ? " has background " + std::to_string(n->colors->background) +
+                                        " and text background " +
+                                        std::to_string(n->colors->text_background)
+                                  : std::string(" has the default colours")));
+               });
+}
+
+ScriptedUser& ScriptedUser::ExpectTitle(std::u16string_view title) {
+    return Add("ExpectTitle(" + Quote(title) + ")",
+               [title = std::u16string(title)](const Screen& s, const IdleState&) {
+                   if (s.title_bar.visible && s.title_bar.title == title) {
+                       return Outcome::Passed();
+                   }
+                   return Outcome::Failed("the title bar shows " + Quote(s.title_bar.title) +
+                                          (s.title_bar.visible ? "" : " (hidden)"));
+               });
+}
+
+ScriptedUser& ScriptedUser::ExpectSoftKeys(std::vector<std::u16string> labels) {
+    std::string list;
+    for (const auto& l : labels) {
+        list += (list.empty() ? "" : ", ") + Quote(l);
+    }
+    return Add("ExpectSoftKeys({" + list + "})",
+               [labels = std::move(labels)](const Screen& s, const IdleState&) {
+                   std::vector<std::u16string> keys;
+                   if (s.menu_bar) {
+                       for (const auto& key : s.menu_bar->soft_keys) {
+                           keys.push_back(Plain(key.text));
+                       }
+                   }
+                   if (s.menu_bar && keys == labels) {
+                       return Outcome::Passed();
+                   }
+                   return Outcome::Failed("the menu bar has " + SoftKeysText(s));
+               });
+}
+
 ScriptedUser& ScriptedUser::Expect(std::string what, std::function<bool(const Screen&)> check) {
     return Add("Expect(" + what + ")",
                [what, check = std::move(check)](const Screen& s, const IdleState&) {
@@ -523,13 +662,17 @@ ScriptedUser& ScriptedUser::Key(UINT vk) {
 }
 
 ScriptedUser& ScriptedUser::Choose(int command) {
-    return Add("Choose(" + std::to_string(command) + ")",
-               [command](const Screen& s, const IdleState&) {
-                   if (s.Foreground() == nullptr) {
-                       return Outcome::Failed("no window is in front");
-                   }
-                   return Outcome::Send(InputEvent::Choose(command));
-               });
+    return Add(
+        "Choose(" + std::to_string(command) + ")", [command](const Screen& s, const IdleState&) {
+            if (s.Foreground() == nullptr) {
+                return Outcome::Failed("no window is in front");
+            }
+            if (s.menu_bar && !MenuHas(s.menu_bar->soft_keys, command, u"")) {
+                return Outcome::Failed("the menu bar has no item " + std::to_string(command) +
+                                       " (" + SoftKeysText(s) + ")");
+            }
+            return Outcome::Send(InputEvent::Choose(command));
+        });
 }
 
 ScriptedUser& ScriptedUser::Choose(std::u16string_view label) {
@@ -538,8 +681,48 @@ ScriptedUser& ScriptedUser::Choose(std::u16string_view label) {
                    if (s.Foreground() == nullptr) {
                        return Outcome::Failed("no window is in front");
                    }
+                   if (!s.menu_bar || !MenuHas(s.menu_bar->soft_keys, 0, label)) {
+                       return Outcome::Failed("the menu bar has no item " + Quote(label) + " (" +
+                                              SoftKeysText(s) + ")");
+                   }
                    return Outcome::Send(InputEvent::Choose(label));
                });
+}
+
+ScriptedUser& ScriptedUser::TapTitleButton() {
+    return Add("TapTitleButton()", [](const Screen& s, const IdleState&) {
+        if (!s.shell || !s.title_bar.visible || s.title_bar.button == 0) {
+            return Outcome::Failed("the title bar has no ok or X button; " + Front(s));
+        }
+        const POINT p = Middle(platform::user::TitleButtonRect(s));
+        return Outcome::Send(InputEvent::Tap(p.x, p.y));
+    });
+}
+
+ScriptedUser& ScriptedUser::ChooseTab(std::u16string_view title) {
+    return Add("ChooseTab(" + Quote(title) + ")", [title = std::u16string(title)](
+                                                      const Screen& s, const IdleState&) {
+        const WindowNode* f = s.Foreground();
+        const WindowNode* tabs = f != nullptr ? Tabs(*f) : nullptr;
+        if (tabs == nullptr) {
+            return Outcome::Failed("no property sheet with tabs is in front; " + Front(s));
+        }
+        for (std::size_t i = 0; i < tabs->items.size(); ++i) {
+            if (tabs->items[i] == title) {
+                return Outcome::Send(InputEvent::Pick(tabs->id, static_cast<int>(i)));
+            }
+        }
+        std::string items;
+        for (const auto& i : tabs->items) {
+            items += (items.empty() ? "" : ", ") + Quote(i);
+        }
+        return Outcome::Failed("the sheet has no tab " + Quote(title) + " (tabs: " + items + ")");
+    });
+}
+
+ScriptedUser& ScriptedUser::Rotate() {
+    return Add("Rotate()",
+               [](const Screen&, const IdleState&) { return Outcome::Send(InputEvent::Rotate()); });
 }
 
 ScriptedUser& ScriptedUser::Answer(int button) {

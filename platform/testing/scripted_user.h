@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -58,6 +59,15 @@ class ScriptedUser : public platform::user::InputSource {
     ScriptedUser& ExpectFocus(int control);
     ScriptedUser& ExpectSelection(int control, std::u16string_view item);
     ScriptedUser& ExpectImage(int control, int resource_id);
+    // Text the program drew on a control (or, with control 0, on the window in front), exactly
+    // as it passed it to DrawTextW (prefix '&' removed unless DT_NOPREFIX).
+    ScriptedUser& ExpectPainted(int control, std::u16string_view text);
+    // The colours a control paints itself with, as the program's colour query answered: the
+    // brush's colour and the colour behind the text. Control 0 is the window in front.
+    ScriptedUser& ExpectColors(int control, COLORREF background, COLORREF text_background);
+    // The title bar and the soft keys of the menu bar of the window in front ('&' not shown).
+    ScriptedUser& ExpectTitle(std::u16string_view title);
+    ScriptedUser& ExpectSoftKeys(std::vector<std::u16string> labels);
     // Any other check; `what` names it in a failure.
     ScriptedUser& Expect(std::string what, std::function<bool(const Screen&)> check);
 
@@ -74,9 +84,17 @@ class ScriptedUser : public platform::user::InputSource {
     ScriptedUser& Key(UINT vk);
     ScriptedUser& Enter() { return Key(VK_RETURN); }
     ScriptedUser& Escape() { return Key(VK_ESCAPE); }
-    // A soft key or menu item, by command id or by label.
+    // A soft key or menu item, by command id or by label ('&' may be left out). By label, a
+    // soft key with a popup opens it, and any item of the menu bar's menus is chosen directly.
+    // When the window in front has a menu bar, the id or label must be one of its items.
     ScriptedUser& Choose(int command);
     ScriptedUser& Choose(std::u16string_view label);
+    // Taps the title bar's "ok" or "X" button; fails if the window in front has none.
+    ScriptedUser& TapTitleButton();
+    // Taps the tab with this title of the property sheet in front.
+    ScriptedUser& ChooseTab(std::u16string_view title);
+    // Turns the screen (portrait <-> landscape).
+    ScriptedUser& Rotate();
     // Presses a button of the message box in front.
     ScriptedUser& Answer(int button);
     // Asks the window in front to close.

@@ -74,8 +74,8 @@ std::vector<MenuEntry> Entries(const std::vector<resources::MenuItem>& items) {
     return out;
 }
 
-// The window holding the menu bar that serves `top`: itself, or the first visible window below
-// it with one (a property sheet's page).
+}  // namespace
+
 Window* MenuBarHolder(HWND hwnd) {
     Window* w = Find(hwnd);
     if (w == nullptr || !VisibleOnScreen(hwnd)) {
@@ -91,6 +91,8 @@ Window* MenuBarHolder(HWND hwnd) {
     }
     return nullptr;
 }
+
+namespace {
 
 void DescribeChrome(Screen& screen) {
     Window* front = Find(screen.foreground);

@@ -70,6 +70,10 @@ struct ShellInfo {
     bool taskbar_hidden = false;
 };
 
+// The window holding the menu bar that serves `hwnd` when it is in front: itself, or the first
+// visible window below it with a shown menu bar (a property sheet's page). Null for none.
+Window* MenuBarHolder(HWND hwnd);
+
 // The screen area the shell gives a full-screen window: under the title bar and, unless
 // `no_menu_bar`, over the menu bar.
 RECT ShellWorkArea(bool no_menu_bar);

@@ -1,0 +1,1 @@
+// Property sheets (filled in with the sheet itself).
