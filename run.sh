@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and starts the emulated handheld.
+# Builds the project and starts the emulated handheld: a device in the default root (or
+# $HANDHELD_ROOT) with the suite installed, running until Ctrl-C. HANDHELD_PORT picks the port of
+# its page and API (default 8240).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -7,4 +9,47 @@ handheld_install_deps
 
 cmake --preset default >/dev/null
 cmake --build --preset default
-exec build/default/device/handheld help
+tool=build/default/device/handheld
+programs=build/default/programs
+port=${HANDHELD_PORT:-8240}
+
+if "$tool" status >/dev/null 2>&1; then
+    "$tool" status
+    echo "A device is already running in this root; stop it first with: $tool stop" >&2
+    exit 1
+fi
+"$tool" boot --detach --port "$port"
+trap '"$tool" stop || true' EXIT
+"$tool" install
+
+# Until the configuration program exists, a fresh device gets a demo owner as a completed
+# first-run setup would leave it.
+demo_password=1234
+general='HKLM\SOFTWARE\Pelmora\Tarvel\General'
+if [ ! -e "$programs/tarvel.exe" ] && ! "$tool" reg get "$general" MatchID >/dev/null 2>&1; then
+    "$tool" provision --password "$demo_password" --owner-name "Demo Owner" \
+        --owner-email demo@example.com
+    echo "Demo owner set up; the device password is: $demo_password"
+fi
+# Without the suite's plugin, verification goes to the platform's stock plugin, which lets
+# everyone in at once: a lock request then returns instead of failing.
+if [ ! -e "$programs/lap_qz.dll" ]; then
+    "$tool" reg set 'HKLM\Comm\Zadedodu\LASSD\LAP' ActiveLap REG_SZ lap_pw
+    echo "lap_qz.dll is not built yet: locks are verified by the stock plugin lap_pw."
+fi
+
+cat <<TEXT
+
+The handheld is running: http://127.0.0.1:$port/ (its JSON API under /api/).
+Try, in another terminal:
+  $tool event wake --wait          # wake-up: Zadedodu locks "By: Screen on"
+  $tool card remove --wait         # storage card removed
+  $tool radio off --wait           # wireless mode off
+  $tool clock set 2030-01-31T21:00:00 --wait
+  $tool reg get '$general' LockType
+  $tool ps                         # the programs the device started
+  $tool help                       # every verb
+The device log follows; Ctrl-C stops the device.
+
+TEXT
+"$tool" log --follow --tail 20

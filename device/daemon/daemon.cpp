@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 
 bool echo_log = true;
 
+// Nothing the API takes comes near this; a larger body is refused unread.
+constexpr std::size_t kLongestRequest = 64 * 1024;
+
 // The stop signals are caught by a handler that writes the signal's number to a pipe, which the
 // main thread reads. Caught (unlike blocked or ignored) signals are back to their defaults in the
 // programs the device starts, so those stay stoppable as any program is.
@@ -141,6 +144,7 @@ int RunDaemon(const DaemonOptions& options) {
     NotificationService notifications(processes, root);
     DeviceContext context{root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }};
     AddApiRoutes(server, context);
+    server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,
                   request.method + " " + request.path + " " + std::to_string(response.status));
@@ -157,6 +161,10 @@ int RunDaemon(const DaemonOptions& options) {
     const int signal_number = WaitForStopSignal();
     DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
 
+    // Programs end first, so that requests waiting for one are answered and the API can close.
+    notifications.Stop();
+    processes.Close();
+    EndOtherDevicePrograms(root);
     // The listener may not have entered its loop yet; stop() only takes effect once it has.
     for (int i = 0; i < 500 && !server.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -164,9 +172,6 @@ int RunDaemon(const DaemonOptions& options) {
     server.stop();
     listener.join();
     RemovePort(root);
-    notifications.Stop();
-    processes.EndAll();
-    EndOtherDevicePrograms(root);
     platform::AppendDeviceLog("stopped");
     DaemonLog(root, "stopped");
     return 0;

@@ -41,7 +41,7 @@ std::string StartError(DWORD error) {
 }  // namespace
 
 ProcessTable::~ProcessTable() {
-    EndAll();
+    Close();
 }
 
 std::expected<ProcessRecord, std::string> ProcessTable::Start(std::u16string_view program,
@@ -49,6 +49,12 @@ std::expected<ProcessRecord, std::string> ProcessTable::Start(std::u16string_vie
                                                               std::string cause) {
     const std::u16string application(program);
     std::u16string line(command_line);
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return std::unexpected("the device is stopping");
+        }
+    }
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, nullptr, &info)) {
@@ -174,13 +180,24 @@ bool ProcessTable::WaitIdle(std::chrono::milliseconds timeout) {
 
 void ProcessTable::EndAll() {
     std::unique_lock lock(mutex_);
-    for (const ProcessRecord& record : records_) {
-        if (!record.exit_code) {
-            // Only while the watcher has not seen the end: the pid cannot have been reused.
-            kill(static_cast<pid_t>(record.pid), SIGKILL);
+    // Again after every wake-up: a program started meanwhile (a timer that came due) ends too.
+    while (watchers_ > 0) {
+        for (const ProcessRecord& record : records_) {
+            if (!record.exit_code) {
+                // Only while the watcher has not seen the end: the pid cannot have been reused.
+                kill(static_cast<pid_t>(record.pid), SIGKILL);
+            }
         }
+        changed_.wait_for(lock, std::chrono::milliseconds(100));
     }
-    changed_.wait(lock, [&] { return watchers_ == 0; });
+}
+
+void ProcessTable::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    EndAll();
 }
 
 std::size_t EndOtherDevicePrograms(const fs::path& root) {

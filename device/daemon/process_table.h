@@ -50,6 +50,8 @@ class ProcessTable {
 
     // Ends every program this table started and waits until each end is recorded.
     void EndAll();
+    // The device is going down: no program starts any more, and every running one ends.
+    void Close();
 
   private:
     void Watch(std::uint64_t id, HANDLE process, HANDLE thread);
@@ -62,6 +64,7 @@ class ProcessTable {
     std::deque<ProcessRecord> records_;
     std::uint64_t next_id_ = 1;
     std::size_t watchers_ = 0;
+    bool closed_ = false;
 };
 
 // Ends the programs of the device at `root` that nobody in this process started (a program started

@@ -215,6 +215,30 @@ TEST_F(DeviceTest, RunStartsAProgramOfTheDeviceAndExitsWithItsCode) {
     EXPECT_NE(log.out.find("cannot start nothere.exe"), std::string::npos) << log.out;
 }
 
+TEST_F(DeviceTest, TheHardwarePanelSetsTheDevicesState) {
+    device_.Boot();
+    EXPECT_EQ(Tool({"number", "set", "555 0100"}).code, 0);
+    EXPECT_EQ(Tool({"number"}).out, "555 0100\n");
+    EXPECT_EQ(Tool({"number", "set", "call me"}).code, 1);
+    EXPECT_EQ(Tool({"number"}).out, "555 0100\n");
+
+    EXPECT_EQ(Tool({"owner", "set", "--name", "Ann Owner", "--email", "ann@example.com"}).code, 0);
+    EXPECT_EQ(device_.RegGet("HKCU\\ControlPanel\\Owner", "Name"), "Ann Owner");
+    EXPECT_EQ(device_.RegGet("HKCU\\ControlPanel\\Owner", "E-mail"), "ann@example.com");
+    EXPECT_EQ(Tool({"owner", "set", "--name", std::string(250, 'n'), "--email", "x@y.z"}).code, 1);
+    EXPECT_EQ(Tool({"owner", "set", "--name", "A"}).code, 2);
+    EXPECT_EQ(device_.RegGet("HKCU\\ControlPanel\\Owner", "Name"), "Ann Owner");
+
+    EXPECT_EQ(Tool({"radio", "operator", "Sprint"}).code, 0);
+    EXPECT_EQ(device_.RegGet("HKLM\\System\\State\\Phone", "Current Operator Name"), "Sprint");
+    // A new device's radio is on.
+    EXPECT_EQ(device_.RegGet("HKLM\\System\\State\\Phone", "Cellular System Available"), "1");
+
+    EXPECT_EQ(Tool({"clock", "set", "31.01.2030"}).code, 2);
+    EXPECT_EQ(Tool({"clock", "set", "2030-01-31T08:15:00"}).out, "no program started\n");
+    EXPECT_EQ(Tool({"clock"}).out, "2030-01-31T08:15:00\n");
+}
+
 TEST_F(DeviceTest, RestartEndsEveryProgramAndAnnouncesTheStartUp) {
     device_.Boot();
     Probe("event device_probe.exe 7");
@@ -226,6 +250,17 @@ TEST_F(DeviceTest, RestartEndsEveryProgramAndAnnouncesTheStartUp) {
     const ToolResult ps = Tool({"ps"});
     EXPECT_TRUE(Matches(ps.out, "\"AppRunAfterSync\" \\(event sync-end\\): exit 2147483657\n"))
         << ps.out;
+}
+
+TEST_F(DeviceTest, StopEndsTheProgramsThatStillRun) {
+    device_.Boot();
+    Probe("event device_probe.exe 11");
+    device_.RegSet(kTests, "Hold", "REG_DWORD", "1");
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    const ToolResult stopped = Tool({"stop"});
+    EXPECT_EQ(stopped.code, 0) << stopped.err;
+    const std::string log = Tool({"log"}).out;
+    EXPECT_TRUE(Matches(log, "device_probe.exe \\[pid \\d+\\] exit 2147483657\n")) << log;
 }
 
 TEST_F(DeviceTest, WakeLocksThroughZadedodu) {
@@ -331,6 +366,7 @@ TEST_F(DeviceTest, InstallAndUninstallCallTheSetupLibrary) {
 TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
     device_.Boot();
     httplib::Client client("127.0.0.1", device_.DaemonPort());
+    const std::string big = "{\"event\": \"" + std::string(100000, 'w') + "\"}";
     const struct {
         const char* method;
         const char* path;
@@ -356,6 +392,7 @@ TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
         {"GET", "/api/processes/1?wait=-5", "", 400},
         {"GET", "/api/log?tail=x", "", 400},
         {"GET", "/api/nothing", "", 404},
+        {"POST", "/api/event", big.c_str(), 413},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/notify.h"
+#include "platform/phone.h"
 #include "platform/registry.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
@@ -111,6 +112,14 @@ TEST_F(ProvisionTest, KeepsAWholeNumberOnTheNetworksThatDo) {
                     "--phone", "+15551234567"}),
               handheld::kExitOk);
     EXPECT_EQ(General(u"PhoneNumber"), u"+15551234567");
+}
+
+TEST_F(ProvisionTest, WithoutAPhoneNumberTakesTheLinesOwn) {
+    ASSERT_TRUE(platform::phone::SetOwnNumber(u"15551234567"));
+    ASSERT_EQ(
+        Tool({"provision", "--password", "pw", "--owner-name", "A", "--owner-email", "a@b.cd"}),
+        handheld::kExitOk);
+    EXPECT_EQ(General(u"PhoneNumber"), u"5551234567");
 }
 
 TEST_F(ProvisionTest, ASetUpDeviceIsLeftAloneUnlessForced) {

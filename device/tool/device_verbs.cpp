@@ -22,6 +22,8 @@
 #include "platform/clock_seam.h"
 #include "platform/device_log.h"
 #include "platform/device_root.h"
+#include "platform/phone.h"
+#include "platform/strings.h"
 #include "root_lock.h"
 
 namespace handheld {
@@ -449,6 +451,26 @@ int RunClock(Args raw) {
                       "cannot write the device clock in " + platform::DeviceRoot().string());
     }
     std::cout << daemon::FormatDeviceTime(platform::clock::DeviceNowMs()) << "\n";
+    return kExitOk;
+}
+
+int RunNumber(Args args) {
+    // The line's own number lives in the device's phone store, so it is set with the device
+    // running or not.
+    if (args.empty()) {
+        auto number = platform::phone::OwnNumber();
+        if (!number) {
+            return Failed("number", number.error());
+        }
+        std::cout << platform::Utf16ToUtf8(*number) << "\n";
+        return kExitOk;
+    }
+    if (args.size() != 2 || args[0] != "set") {
+        return Usage(kNumberUsage);
+    }
+    if (auto set = platform::phone::SetOwnNumber(platform::Utf8ToUtf16(args[1])); !set) {
+        return Failed("number", set.error());
+    }
     return kExitOk;
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::string_view kCardUsage = "card insert|remove [--wait]";
 inline constexpr std::string_view kDeviceUsage = "device add|remove NAME [--wait]";
 inline constexpr std::string_view kRadioUsage = "radio on|off [--wait] | radio operator NAME";
 inline constexpr std::string_view kClockUsage = "clock | clock set ISO-TIME [--wait]";
+inline constexpr std::string_view kNumberUsage = "number | number set NUMBER";
 inline constexpr std::string_view kOwnerUsage = "owner set --name NAME --email EMAIL";
 inline constexpr std::string_view kLogUsage = "log [--tail N] [--follow]";
 
@@ -30,6 +31,7 @@ int RunCard(Args args);
 int RunDevice(Args args);
 int RunRadio(Args args);
 int RunClock(Args args);
+int RunNumber(Args args);
 int RunOwner(Args args);
 int RunLog(Args args);
 

@@ -9,6 +9,7 @@
 #include "platform/device_root.h"
 #include "platform/lass.h"
 #include "platform/notify.h"
+#include "platform/phone.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "shared/first_run_defaults.h"
@@ -26,7 +27,8 @@ constexpr char16_t kWirelessNotification[] = u"WirelessModeoff";
 constexpr LONG kTriggerEvents[] = {NOTIFICATION_EVENT_SYNC_END, NOTIFICATION_EVENT_NET_DISCONNECT,
                                    NOTIFICATION_EVENT_DEVICE_CHANGE,
                                    NOTIFICATION_EVENT_RS232_DETECTED, NOTIFICATION_EVENT_WAKEUP};
-// The longest number the first-run device page keeps, and the part kept on most networks.
+// The longest number the first-run device page reads from the line (its 15-character buffer), and
+// the part it keeps on most networks.
 constexpr std::size_t kPhoneMaxChars = 14;
 constexpr std::size_t kPhoneKeptChars = 10;
 
@@ -191,7 +193,12 @@ int RunProvision(Args args) {
         return Failed("provision", "cannot encode the password");
     }
     daemon::ApplyFactoryDefaults();
-    const std::u16string stored_phone = StoredPhoneNumber(phone16);
+    // Without --phone, the line's own number, as the device page reads it.
+    std::u16string number = phone16;
+    if (!phone) {
+        number = platform::phone::OwnNumber().value_or(u"").substr(0, kPhoneMaxChars);
+    }
+    const std::u16string stored_phone = StoredPhoneNumber(number);
     WriteFirstRunDefaults(name16.c_str(), email16.c_str(), stored_phone.c_str(), match_id);
     LASSReloadConfig();
 

@@ -30,6 +30,7 @@ constexpr std::array kVerbs = {
     Verb{"device", kDeviceUsage, "add or remove a device", RunDevice},
     Verb{"radio", kRadioUsage, "switch the phone radio, name the operator", RunRadio},
     Verb{"clock", kClockUsage, "show or set the device clock", RunClock},
+    Verb{"number", kNumberUsage, "show or set the phone line's own number", RunNumber},
     Verb{"owner", kOwnerUsage, "set the owner record of the control panel", RunOwner},
     Verb{"log", kLogUsage, "show the device log", RunLog},
     Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},
