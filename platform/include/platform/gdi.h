@@ -12,8 +12,8 @@
 //     height h and c = round(h * 11 / 13); 0 means the system font, c = 11;
 //   - the cell height (tmHeight) is c + round(c * 2 / 11) (13 for c = 11), with no external
 //     leading; the ascent is round(c * 10 / 11) + round(c * 2 / 11);
-//   - every character advances by the average width round(c * 6 / 11), one tenth more
-//     (rounded) for weights of 600 and above; at least 1 pixel. Tabs count as 8 characters.
+//   - every character advances by the average width round(c * 6 / 11), or round(c * 3 / 5) for
+//     weights of 600 and above (a tenth wider); at least 1 pixel. Tabs count as 8 characters.
 // So the system font is 6 x 13, the dialog base units, and "MS Shell Dlg" at 8 points (11 pixels
 // at 96 dpi) measures the same.
 #pragma once

@@ -1,0 +1,233 @@
+// Drawing calls without a screen: the font model's metrics, DrawTextW's breaking and rectangles,
+// the device context's state stack, and what bad handles get.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/strings.h"
+
+namespace {
+
+LOGFONTW Font(LONG height, LONG weight, const char16_t* face = u"Tahoma") {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+    return lf;
+}
+
+// A window to draw on; the screen DC records nothing but measures the same.
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override { dc = GetDC(nullptr); }
+    void TearDown() override { ReleaseDC(nullptr, dc); }
+    HDC dc = nullptr;
+};
+
+struct MetricsCase {
+    const char* name;
+    LONG height;
+    LONG weight;
+    LONG tm_height;
+    LONG ave_width;
+    LONG internal_leading;
+};
+
+TEST_F(Drawing, FontModelMetrics) {
+    const MetricsCase cases[] = {
+        {"system font", 0, FW_NORMAL, 13, 6, 2},
+        {"8 points (-11)", -11, FW_NORMAL, 13, 6, 2},
+        {"header font: -11 semibold", -11, FW_SEMIBOLD, 13, 7, 2},
+        {"name line: cell 14, weight 600", 14, 600, 14, 7, 2},
+        {"clock: cell 26, weight 480", 26, 480, 26, 12, 4},
+        {"tiny", -1, FW_NORMAL, 1, 1, 0},
+    };
+    for (const MetricsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LOGFONTW lf = Font(c.height, c.weight);
+        HFONT font = CreateFontIndirectW(&lf);
+        ASSERT_NE(font, nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        EXPECT_EQ(old, GetStockObject(SYSTEM_FONT));
+        TEXTMETRICW tm;
+        std::memset(&tm, 0xAB, sizeof tm);
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.tm_height);
+        EXPECT_EQ(tm.tmAveCharWidth, c.ave_width);
+        EXPECT_EQ(tm.tmInternalLeading, c.internal_leading);
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+        EXPECT_EQ(tm.tmExternalLeading, 0);
+        SIZE size{-1, -1};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Tarvel", 6, &size));
+        EXPECT_EQ(size.cx, 6 * c.ave_width);
+        EXPECT_EQ(size.cy, c.tm_height);
+        SelectObject(dc, old);
+        EXPECT_TRUE(DeleteObject(font));
+    }
+}
+
+TEST_F(Drawing, CreateFontKeepsWhatItWasGiven) {
+    LOGFONTW lf = Font(-11, 600);
+    for (WCHAR& c : lf.lfFaceName) {
+        c = u'x';  // no terminator: the face is cut, not read past
+    }
+    HFONT font = CreateFontIndirectW(&lf);
+    ASSERT_NE(font, nullptr);
+    LOGFONTW back;
+    std::memset(&back, 0xAB, sizeof back);
+    EXPECT_EQ(GetObjectW(font, sizeof back, &back), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(back.lfHeight, -11);
+    EXPECT_EQ(back.lfWeight, 600);
+    EXPECT_EQ(back.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(back.lfPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
+    EXPECT_EQ(lstrlenW(back.lfFaceName), LF_FACESIZE - 1);
+    EXPECT_EQ(GetObjectW(font, 0, nullptr), static_cast<int>(sizeof(LOGFONTW)));
+    SetLastError(0xDEAD);
+    EXPECT_EQ(GetObjectW(font, 4, &back), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_FALSE(DeleteObject(font));
+}
+
+struct TextCase {
+    const char* name;
+    const char16_t* text;
+    UINT format;
+    RECT rect;
+    int result;
+    RECT calc;  // the rectangle DT_CALCRECT gives back for the same text and format
+};
+
+TEST_F(Drawing, DrawTextBreaksAndMeasures) {
+    // The system font: 6 pixels a character, 13 a line.
+    const TextCase cases[] = {
+        {"one line", u"Password:", DT_NOPREFIX, {0, 0, 100, 20}, 13, {0, 0, 54, 13}},
+        {"word break",
+         u"This device is protected by:",
+         DT_WORDBREAK,
+         {0, 0, 60, 100},
+         52,
+         {0, 0, 54, 52}},
+        {"breaks at line ends",
+         u"Setting to secure your device when \nthe Wireless Mode is Off.",
+         DT_WORDBREAK | DT_NOPREFIX,
+         {0, 0, 240, 100},
+         26,
+         {0, 0, 204, 26}},
+        {"trailing blanks break nothing",
+         u"Auto Lock:           ",
+         DT_WORDBREAK | DT_NOPREFIX,
+         {0, 0, 66, 20},
+         13,
+         {0, 0, 60, 13}},
+        {"a long word keeps its line",
+         u"abcdefghijkl x",
+         DT_WORDBREAK,
+         {0, 0, 30, 100},
+         26,
+         {0, 0, 72, 26}},
+        {"prefix removed", u"&Set && go", 0, {0, 0, 100, 20}, 13, {0, 0, 48, 13}},
+        {"single line centred vertically",
+         u"09:05",
+         DT_SINGLELINE | DT_VCENTER,
+         {0, 0, 100, 33},
+         23,
+         {0, 0, 30, 13}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r = c.rect;
+        EXPECT_EQ(DrawTextW(dc, c.text, -1, &r, c.format), c.result);
+        EXPECT_EQ(r, c.rect);  // drawing leaves the rectangle alone
+        RECT calc = c.rect;
+        DrawTextW(dc, c.text, -1, &calc, c.format | DT_CALCRECT);
+        EXPECT_EQ(calc, c.calc);
+    }
+    // A count takes that many characters.
+    RECT r{0, 0, 100, 20};
+    DrawTextW(dc, u"Password:", 4, &r, DT_CALCRECT);
+    EXPECT_EQ(r.right, 24);
+}
+
+TEST_F(Drawing, DrawTextRefusesBadArguments) {
+    RECT r{1, 2, 3, 4};
+    SetLastError(0xDEAD);
+    EXPECT_EQ(DrawTextW(nullptr, u"x", -1, &r, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DrawTextW(dc, nullptr, -1, &r, 0), 0);
+    EXPECT_EQ(DrawTextW(dc, u"x", -1, nullptr, 0), 0);
+    EXPECT_EQ(DrawTextW(dc, u"x", -2, &r, DT_CALCRECT), 0);
+    EXPECT_EQ(r, (RECT{1, 2, 3, 4}));
+}
+
+TEST_F(Drawing, SaveAndRestoreTheState) {
+    const LOGFONTW lf = Font(-11, FW_BOLD);
+    HFONT bold = CreateFontIndirectW(&lf);
+    EXPECT_EQ(SaveDC(dc), 1);
+    SelectObject(dc, bold);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_EQ(SaveDC(dc), 2);
+    SetTextColor(dc, RGB(9, 9, 9));
+    SetBkColor(dc, RGB(128, 192, 255));
+    EXPECT_EQ(SaveDC(dc), 3);
+    EXPECT_TRUE(RestoreDC(dc, -1));  // back to depth 2's state
+    EXPECT_EQ(GetTextColor(dc), RGB(9, 9, 9));
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), bold);
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    // Nothing left to restore; levels out of range are refused.
+    SetLastError(0xDEAD);
+    EXPECT_FALSE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(SaveDC(dc), 1);
+    EXPECT_FALSE(RestoreDC(dc, 2));
+    EXPECT_FALSE(RestoreDC(dc, 0));
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_TRUE(DeleteObject(bold));
+}
+
+TEST_F(Drawing, ObjectsAndColours) {
+    EXPECT_EQ(RGB(128, 192, 255), 0xFFC080u);
+    EXPECT_EQ(GetRValue(RGB(1, 2, 3)), 1);
+    EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 0));
+    LOGBRUSH lb{};
+    EXPECT_EQ(GetObjectW(brush, sizeof lb, &lb), static_cast<int>(sizeof lb));
+    EXPECT_EQ(lb.lbStyle, BS_SOLID);
+    EXPECT_EQ(lb.lbColor, RGB(255, 255, 0));
+    EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(brush));
+    // Stock objects survive DeleteObject.
+    HGDIOBJ white = GetStockObject(WHITE_BRUSH);
+    EXPECT_TRUE(DeleteObject(white));
+    EXPECT_EQ(GetObjectW(white, sizeof lb, &lb), static_cast<int>(sizeof lb));
+    EXPECT_EQ(GetStockObject(-1), nullptr);
+    EXPECT_EQ(GetStockObject(WHITE_PEN), nullptr);  // pens draw nothing here
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), GetSysColorBrush(COLOR_WINDOW));
+    EXPECT_EQ(GetSysColorBrush(99), nullptr);
+    // Bad handles.
+    SetLastError(0xDEAD);
+    EXPECT_EQ(SetTextColor(nullptr, 0), CLR_INVALID);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SetBkMode(dc, 7), 0);
+    EXPECT_EQ(SelectObject(dc, reinterpret_cast<HGDIOBJ>(0x1234)), nullptr);
+    EXPECT_EQ(FillRect(dc, nullptr, GetSysColorBrush(COLOR_WINDOW)), 0);
+    RECT r{0, 0, 1, 1};
+    EXPECT_EQ(FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 1);
+    EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, reinterpret_cast<HDC>(0x1234)), 0);
+}
+
+}  // namespace
