@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "api_requests.h"
 #include "device_events.h"
 #include "device_state.h"
 #include "device_time.h"
@@ -31,11 +32,17 @@ struct ApiError {
 };
 using Answer = std::expected<Json, ApiError>;
 
-constexpr std::chrono::milliseconds kLongestWait{20000};
-constexpr std::size_t kLongestProgramText = 1024;
-
 ApiError BadRequest(std::string message) {
     return ApiError{400, std::move(message)};
+}
+
+// A parsed request, or its 400 answer.
+template <typename T>
+std::expected<T, ApiError> Checked(std::expected<T, api::Error> parsed) {
+    if (!parsed) {
+        return std::unexpected(BadRequest(std::move(parsed.error())));
+    }
+    return std::move(*parsed);
 }
 
 Json ProcessJson(const ProcessRecord& record) {
@@ -61,30 +68,6 @@ Json StartedJson(const std::vector<ProcessRecord>& started) {
 Json ClockJson() {
     const std::int64_t now = platform::clock::DeviceNowMs();
     return Json{{"device_time", FormatDeviceTime(now)}, {"device_time_ms", now}};
-}
-
-// The request's body as a JSON object.
-std::expected<Json, ApiError> Body(const httplib::Request& request) {
-    Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (body.is_discarded() || !body.is_object()) {
-        return std::unexpected(BadRequest("the body must be a JSON object"));
-    }
-    return body;
-}
-
-std::expected<std::string, ApiError> TextField(const Json& body, const char* name,
-                                               bool required = true) {
-    const auto it = body.find(name);
-    if (it == body.end()) {
-        if (required) {
-            return std::unexpected(BadRequest(std::string("missing \"") + name + "\""));
-        }
-        return std::string();
-    }
-    if (!it->is_string()) {
-        return std::unexpected(BadRequest(std::string("\"") + name + "\" must be a string"));
-    }
-    return it->get<std::string>();
 }
 
 void Reply(httplib::Response& response, const Answer& answer) {
@@ -124,58 +107,34 @@ Answer Status(DeviceContext& device) {
 }
 
 Answer Run(DeviceContext& device, const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    auto program = TextField(*body, "program");
-    if (!program)
-        return std::unexpected(program.error());
-    auto args = TextField(*body, "args", /*required=*/false);
-    if (!args)
-        return std::unexpected(args.error());
-    if (program->empty() || program->size() > kLongestProgramText ||
-        args->size() > kLongestProgramText) {
-        return std::unexpected(
-            BadRequest("the program name or its arguments are empty or too long"));
-    }
-    if (program->find('\0') != std::string::npos || args->find('\0') != std::string::npos) {
-        return std::unexpected(BadRequest("the program name or its arguments contain NUL"));
-    }
-    auto started = device.processes.Start(platform::Utf8ToUtf16(*program),
-                                          platform::Utf8ToUtf16(*args), "run");
+    auto run = Checked(api::ParseRun(request.body));
+    if (!run)
+        return std::unexpected(run.error());
+    auto started = device.processes.Start(run->program, run->args, "run");
     if (!started) {
         return std::unexpected(ApiError{404, started.error()});
     }
     return StartedJson({*started});
 }
 
-// "?wait=MS", capped; zero when absent.
+// "?wait=MS", zero when absent.
 std::expected<std::chrono::milliseconds, ApiError> WaitParameter(const httplib::Request& request) {
     if (!request.has_param("wait")) {
         return std::chrono::milliseconds(0);
     }
-    const std::string text = request.get_param_value("wait");
-    long long ms = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (ec != std::errc() || end != text.data() + text.size() || ms < 0) {
-        return std::unexpected(BadRequest("\"wait\" must be a number of milliseconds"));
-    }
-    return std::min(std::chrono::milliseconds(ms), kLongestWait);
+    return Checked(api::ParseWait(request.get_param_value("wait")));
 }
 
 Answer Process(DeviceContext& device, const httplib::Request& request) {
     const std::string id_text = request.matches[1];
-    std::uint64_t id = 0;
-    const auto [end, ec] = std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
-    if (ec != std::errc() || end != id_text.data() + id_text.size()) {
-        return std::unexpected(BadRequest("bad process id"));
-    }
+    auto id = Checked(api::ParseProcessId(id_text));
+    if (!id)
+        return std::unexpected(id.error());
     const auto wait = WaitParameter(request);
-    if (!wait) {
+    if (!wait)
         return std::unexpected(wait.error());
-    }
     const auto record =
-        wait->count() > 0 ? device.processes.WaitFor(id, *wait) : device.processes.Find(id);
+        wait->count() > 0 ? device.processes.WaitFor(*id, *wait) : device.processes.Find(*id);
     if (!record) {
         return std::unexpected(ApiError{404, "no such process: " + id_text});
     }
@@ -183,88 +142,45 @@ Answer Process(DeviceContext& device, const httplib::Request& request) {
 }
 
 Answer Event(DeviceContext& device, const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    auto name = TextField(*body, "event");
-    if (!name)
-        return std::unexpected(name.error());
-    if (*name == "restart") {
+    auto event = Checked(api::ParseEvent(request.body));
+    if (!event)
+        return std::unexpected(event.error());
+    if (event->restart) {
         return StartedJson(device.notifications.Restart());
     }
-    const auto event = PlainEventFromName(*name);
-    if (!event) {
-        return std::unexpected(BadRequest("unknown event \"" + *name +
-                                          "\" (wake, sync-end, net-disconnect, rs232, restart)"));
-    }
-    return StartedJson(device.notifications.RaiseEvent(*event));
+    return StartedJson(device.notifications.RaiseEvent(event->event));
 }
 
 Answer DeviceChange(DeviceContext& device, const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    auto action = TextField(*body, "action");
-    if (!action)
-        return std::unexpected(action.error());
-    auto name = TextField(*body, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    if (*action != "add" && *action != "remove") {
-        return std::unexpected(BadRequest("\"action\" must be \"add\" or \"remove\""));
-    }
-    if (!IsValidDeviceName(*name)) {
-        return std::unexpected(
-            BadRequest("a device name is letters and digits followed by a colon, at most " +
-                       std::to_string(kMaxDeviceNameChars) + " characters (DSK1:)"));
-    }
-    const DeviceEvent event =
-        *action == "add" ? DeviceEvent::kDeviceAdd : DeviceEvent::kDeviceRemove;
-    return StartedJson(device.notifications.RaiseEvent(event, platform::Utf8ToUtf16(*name)));
+    auto change = Checked(api::ParseDevice(request.body));
+    if (!change)
+        return std::unexpected(change.error());
+    return StartedJson(device.notifications.RaiseEvent(change->event, change->name));
 }
 
 Answer Radio(DeviceContext& device, const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    const auto on = body->find("on");
-    const auto operator_name = body->find("operator");
-    if ((on == body->end()) == (operator_name == body->end())) {
-        return std::unexpected(BadRequest("give either \"on\" or \"operator\""));
-    }
-    if (operator_name != body->end()) {
-        if (!operator_name->is_string()) {
-            return std::unexpected(BadRequest("\"operator\" must be a string"));
-        }
-        if (auto set = SetOperatorName(operator_name->get<std::string>()); !set) {
+    auto radio = Checked(api::ParseRadio(request.body));
+    if (!radio)
+        return std::unexpected(radio.error());
+    if (radio->operator_name) {
+        if (auto set = SetOperatorName(*radio->operator_name); !set) {
             return std::unexpected(BadRequest(set.error()));
         }
         return StartedJson({});
     }
-    if (!on->is_boolean()) {
-        return std::unexpected(BadRequest("\"on\" must be true or false"));
-    }
     // The watches learn the value before this write, so that the write is seen as the change.
     device.notifications.CheckWatches();
-    if (auto set = SetRadio(on->get<bool>()); !set) {
+    if (auto set = SetRadio(*radio->on); !set) {
         return std::unexpected(ApiError{500, set.error()});
     }
-    platform::AppendDeviceLog(std::string("radio ") + (on->get<bool>() ? "on" : "off"));
+    platform::AppendDeviceLog(std::string("radio ") + (*radio->on ? "on" : "off"));
     return StartedJson(device.notifications.CheckWatches());
 }
 
 Answer SetClock(DeviceContext& device, const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    auto text = TextField(*body, "time");
-    if (!text)
-        return std::unexpected(text.error());
-    const auto target = ParseDeviceTime(*text);
-    if (!target) {
-        return std::unexpected(BadRequest("not a time: \"" + *text +
-                                          "\" (YYYY-MM-DDTHH:MM[:SS], local, or with Z for UTC)"));
-    }
+    auto target = Checked(api::ParseClock(request.body));
+    if (!target)
+        return std::unexpected(target.error());
     const std::int64_t host_now =
         platform::clock::DeviceNowMs() - platform::clock::DeviceOffsetMs();
     if (!platform::clock::SetDeviceOffsetMs(*target - host_now)) {
@@ -277,16 +193,10 @@ Answer SetClock(DeviceContext& device, const httplib::Request& request) {
 }
 
 Answer Owner(const httplib::Request& request) {
-    auto body = Body(request);
-    if (!body)
-        return std::unexpected(body.error());
-    auto name = TextField(*body, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    auto email = TextField(*body, "email");
-    if (!email)
-        return std::unexpected(email.error());
-    if (auto set = SetOwner(*name, *email); !set) {
+    auto owner = Checked(api::ParseOwner(request.body));
+    if (!owner)
+        return std::unexpected(owner.error());
+    if (auto set = SetOwner(owner->name, owner->email); !set) {
         return std::unexpected(BadRequest(set.error()));
     }
     return Json::object();
@@ -373,12 +283,12 @@ void AddApiRoutes(httplib::Server& server, DeviceContext& device) {
     server.Get("/api/log", [](const httplib::Request& request, httplib::Response& response) {
         std::size_t lines = 0;
         if (request.has_param("tail")) {
-            const std::string text = request.get_param_value("tail");
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), lines);
-            if (ec != std::errc() || end != text.data() + text.size()) {
-                Reply(response, std::unexpected(BadRequest("\"tail\" must be a number of lines")));
+            auto tail = Checked(api::ParseTail(request.get_param_value("tail")));
+            if (!tail) {
+                Reply(response, std::unexpected(tail.error()));
                 return;
             }
+            lines = *tail;
         }
         response.set_content(LogTail(lines), "text/plain; charset=utf-8");
     });
