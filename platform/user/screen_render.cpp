@@ -158,6 +158,14 @@ void Draw(Grid& grid, const WindowNode& n, bool caption = true) {
         }
     } else if (n.kind == "messagebox") {
         grid.Put(col, row, n.message, width);
+    } else if (n.kind == "tabs") {
+        std::u16string strip;
+        for (int i = 0; i < static_cast<int>(n.items.size()); ++i) {
+            const bool selected = n.selection && *n.selection == i;
+            strip += (selected ? u"[" : u" ") + n.items[static_cast<std::size_t>(i)] +
+                     (selected ? u"]" : u" ");
+        }
+        grid.Put(col, row, strip, width);
     } else if (n.kind == "static" && HasPaintedText(n)) {
         // What the program drew covers the control's own text.
     } else {
