@@ -10,6 +10,7 @@ HANDHELD_PACKAGES=(
     libsqlite3-dev                       # the registry's storage
     binutils-mingw-w64-x86-64            # windres, for the modules' .rc resources
     clang-format                         # the house style
+    libsodium-dev                        # sms_qz: the secure remote request's key and code
     nlohmann-json3-dev                   # window snapshots as JSON
     libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
 )
