@@ -12,15 +12,34 @@ namespace {
 
 class BitmapObject : public GdiObject {
   public:
-    explicit BitmapObject(resources::Image image) : image(std::move(image)) {}
+    BitmapObject(resources::Image image, int id) : image(std::move(image)), resource_id(id) {}
     resources::Image image;
+    int resource_id;
 };
 
 class IconObject : public GdiObject {
   public:
-    explicit IconObject(resources::Image image) : image(std::move(image)) {}
+    IconObject(resources::Image image, int id) : image(std::move(image)), resource_id(id) {}
     resources::Image image;
+    int resource_id;
 };
+
+// The number a resource name gives, or 0 for a text name.
+int IdOfName(LPCWSTR name) {
+    if (name == nullptr)
+        return 0;
+    if (IS_INTRESOURCE(name))
+        return static_cast<int>(reinterpret_cast<UINT_PTR>(name));
+    if (name[0] != u'#' || name[1] == 0)
+        return 0;
+    int id = 0;
+    for (LPCWSTR p = name + 1; *p != 0; ++p) {
+        if (*p < u'0' || *p > u'9' || id > 0xFFFF)
+            return 0;
+        id = id * 10 + (*p - u'0');
+    }
+    return id <= 0xFFFF ? id : 0;
+}
 
 // The icon size the handheld uses when none is asked for (SM_CXICON).
 constexpr int kDefaultIconSize = 32;
@@ -121,6 +140,14 @@ const resources::Image* IconFromHandle(HICON icon) {
     return object ? &object->image : nullptr;
 }
 
+int ResourceIdOfImage(HANDLE image) {
+    if (auto* bitmap = FindGdiObjectAs<BitmapObject>(image))
+        return bitmap->resource_id;
+    if (auto* icon = FindGdiObjectAs<IconObject>(image))
+        return icon->resource_id;
+    return 0;
+}
+
 const resources::Menu* MenuFromHandle(HMENU menu) {
     MenuTable& table = Menus();
     std::lock_guard lock(table.mutex);
@@ -161,14 +188,16 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name) {
     auto image = LoadBitmapImage(module, name);
     if (!image)
         return Fail<HBITMAP>(image.error());
-    return static_cast<HBITMAP>(AddGdiObject(std::make_unique<BitmapObject>(std::move(*image))));
+    return static_cast<HBITMAP>(
+        AddGdiObject(std::make_unique<BitmapObject>(std::move(*image), IdOfName(name))));
 }
 
 HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
     auto image = LoadIconImage(module, name, 0, 0);
     if (!image)
         return Fail<HICON>(image.error());
-    return static_cast<HICON>(AddGdiObject(std::make_unique<IconObject>(std::move(*image))));
+    return static_cast<HICON>(
+        AddGdiObject(std::make_unique<IconObject>(std::move(*image), IdOfName(name))));
 }
 
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
@@ -178,13 +207,13 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UIN
         auto image = LoadBitmapImage(module, name);
         if (!image)
             return Fail<HANDLE>(image.error());
-        return AddGdiObject(std::make_unique<BitmapObject>(Scale(*image, cx, cy)));
+        return AddGdiObject(std::make_unique<BitmapObject>(Scale(*image, cx, cy), IdOfName(name)));
     }
     if (type == IMAGE_ICON) {
         auto image = LoadIconImage(module, name, cx, cy);
         if (!image)
             return Fail<HANDLE>(image.error());
-        return AddGdiObject(std::make_unique<IconObject>(std::move(*image)));
+        return AddGdiObject(std::make_unique<IconObject>(std::move(*image), IdOfName(name)));
     }
     return Fail<HANDLE>(ERROR_NOT_SUPPORTED);
 }

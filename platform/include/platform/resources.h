@@ -132,5 +132,8 @@ namespace platform {
 const resources::Image* BitmapFromHandle(HBITMAP bitmap);
 const resources::Image* IconFromHandle(HICON icon);
 const resources::Menu* MenuFromHandle(HMENU menu);
+// The resource id a bitmap or icon was loaded from by number (MAKEINTRESOURCEW(id) or "#id"); 0
+// for an image loaded by name, made otherwise, or a handle that is not one.
+int ResourceIdOfImage(HANDLE image);
 
 }  // namespace platform

@@ -108,11 +108,7 @@ TEST(Sample, PasswordDialogEndToEnd) {
         .Pick(IDC_LOCK_AFTER, u"5 minutes")
         .Click(IDC_REMEMBER)
         .ExpectChecked(IDC_REMEMBER)
-        .Expect("the padlock shows the open bitmap",
-                [](const platform::user::Screen& s) {
-                    const auto* padlock = s.Find(IDC_PADLOCK);
-                    return padlock != nullptr && padlock->image && padlock->image->width == 11;
-                })
+        .ExpectImage(IDC_PADLOCK, IDB_OPEN)  // set with STM_SETIMAGE: known by its resource id
         .Click(IDOK)
         .ExpectDialog(IDD_CONFIRM)
         .ExpectText(IDC_SUMMARY, u"Lock after 5 minutes")
@@ -125,6 +121,30 @@ TEST(Sample, PasswordDialogEndToEnd) {
               IDOK);
     user.Finish();
     EXPECT_EQ(selection_changes, 1);
+}
+
+TEST(Sample, ImagesKnowTheResourceTheyCameFrom) {
+    const std::u16string by_text = u"#" + platform::Utf8ToUtf16(std::to_string(IDB_OPEN));
+    struct Case {
+        const char* name;
+        HANDLE image;
+        int id;
+    };
+    const Case cases[] = {
+        {"LoadBitmapW by number", LoadBitmapW(nullptr, MAKEINTRESOURCEW(IDB_LOCKED)), IDB_LOCKED},
+        {"LoadBitmapW by \"#id\"", LoadBitmapW(nullptr, by_text.c_str()), IDB_OPEN},
+        {"LoadImageW", LoadImageW(nullptr, MAKEINTRESOURCEW(IDB_OPEN), IMAGE_BITMAP, 0, 0, 0),
+         IDB_OPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.image, nullptr);
+        EXPECT_EQ(platform::ResourceIdOfImage(c.image), c.id);
+        EXPECT_TRUE(DeleteObject(c.image));
+        EXPECT_EQ(platform::ResourceIdOfImage(c.image), 0);  // gone with the object
+    }
+    EXPECT_EQ(platform::ResourceIdOfImage(nullptr), 0);
+    EXPECT_EQ(platform::ResourceIdOfImage(reinterpret_cast<HANDLE>(0x1234)), 0);
 }
 
 TEST(Sample, MissingTemplateGivesMinusOne) {

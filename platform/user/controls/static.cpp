@@ -69,7 +69,7 @@ LRESULT SetImage(HWND hwnd, Window& w, StaticState& s, WPARAM type, HANDLE image
     }
     HANDLE previous = s.image;
     s.image = image;
-    s.image_id = 0;
+    s.image_id = ResourceIdOfImage(image);
     s.own_image = false;
     FitToImage(hwnd, w, image);
     InvalidateRect(hwnd, nullptr, TRUE);
