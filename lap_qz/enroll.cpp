@@ -5,6 +5,7 @@
 
 #include "platform/debug.h"
 #include "platform/lass.h"
+#include "platform/shell.h"
 #include "resource.h"
 #include "shared/lock_request.h"
 
@@ -12,8 +13,14 @@ namespace {
 
 INT_PTR EnrollmentDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
-        case WM_INITDIALOG:
+        case WM_INITDIALOG: {
+            SHINITDLGINFO shell = {};
+            shell.dwMask = SHIDIM_FLAGS;
+            shell.hDlg = dialog;
+            shell.dwFlags = SHIDIF_SIPDOWN | SHIDIF_FULLSCREENNOMENUBAR;
+            SHInitDialog(&shell);
             return TRUE;
+        }
         case WM_COMMAND:
             if (LOWORD(wparam) == IDC_ENROLLMENT_OK) {
                 EndDialog(dialog, IDC_ENROLLMENT_OK);

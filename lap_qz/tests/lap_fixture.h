@@ -82,14 +82,14 @@ inline BOOL Verify(HWND parent = nullptr) {
 
 // Types the password and chooses "OK" on the lock screen.
 inline ScriptedUser& Unlock(ScriptedUser& user, std::u16string_view password = kPassword) {
-    return user.ExpectDialog(IDD_LOCK_SCREEN).Type(IDC_PASSWORD, password).Choose(IDM_OK);
+    return user.ExpectDialog(IDD_LOCK_SCREEN).Type(IDC_PASSWORD, password).Choose(u"OK");
 }
 
 // Types a wrong password, is told so, and wipes the field again.
 inline ScriptedUser& WrongPassword(ScriptedUser& user, std::u16string_view wrong = u"guess") {
     user.ExpectDialog(IDD_LOCK_SCREEN)
         .Type(IDC_PASSWORD, wrong)
-        .Choose(IDM_OK)
+        .Choose(u"OK")
         .ExpectMessageBox(u"Oops...", u"Wrong Password!", MB_ICONHAND)
         .Answer(IDOK)
         .ExpectDialog(IDD_LOCK_SCREEN)

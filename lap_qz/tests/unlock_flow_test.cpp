@@ -200,7 +200,8 @@ TEST_F(UnlockFlow, ThreeWrongPasswordsThenTheRightOne) {
             EXPECT_EQ(ReadText(settings::TarvelLock), u"yes");
         })
         // Neither the title bar's button nor closing ends the lock.
-        .Choose(IDOK)
+        .ExpectSoftKeys({u"Toggle", u"OK"})
+        .TapTitleButton()
         .Close()
         .ExpectDialog(IDD_LOCK_SCREEN);
     Unlock(user);
