@@ -1,0 +1,265 @@
+// The panels beside the screen: the SMS centre, calls, contacts, the registry and the log.
+import { api, NOT_AVAILABLE } from './api.js';
+
+const $ = (selector) => document.querySelector(selector);
+
+function say(element, text, failed = false) {
+  element.textContent = text;
+  element.classList.toggle('error', failed);
+}
+
+function failure(error) {
+  return error.missing ? NOT_AVAILABLE : error.message;
+}
+
+function item(tag, text, className) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+// ---- tabs (arrow keys move between them, as a tab list does)
+
+function setUpTabs(onShow) {
+  const tabs = [...document.querySelectorAll('#tabs [role=tab]')];
+  const show = (tab) => {
+    for (const other of tabs) {
+      const selected = other === tab;
+      other.setAttribute('aria-selected', String(selected));
+      other.tabIndex = selected ? 0 : -1;
+      document.getElementById(other.getAttribute('aria-controls')).hidden = !selected;
+    }
+    onShow(tab.id);
+  };
+  tabs.forEach((tab, index) => {
+    tab.addEventListener('click', () => show(tab));
+    tab.addEventListener('keydown', (event) => {
+      const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+      if (!step) return;
+      const next = tabs[(index + step + tabs.length) % tabs.length];
+      next.focus();
+      show(next);
+    });
+  });
+}
+
+// ---- SMS centre
+
+function describeMessage(message, outgoing) {
+  const li = document.createElement('li');
+  li.appendChild(item('p', `${message.time ?? ''} ${outgoing ? 'to' : 'from'} ${outgoing ? message.to : message.from}`, 'meta'));
+  li.appendChild(item('p', message.text ?? '', 'text'));
+  if (outgoing) {
+    const details = document.createElement('dl');
+    for (const [name, value] of Object.entries(message)) {
+      if (['text', 'time', 'time_ms', 'to', 'id'].includes(name)) continue;
+      details.appendChild(item('dt', name));
+      details.appendChild(item('dd', typeof value === 'object' ? JSON.stringify(value) : String(value)));
+    }
+    li.appendChild(details);
+  }
+  return li;
+}
+
+async function refreshMessages() {
+  for (const [list, path, outgoing] of [[$('#outbox'), '/api/sms/outbox', true], [$('#inbox'), '/api/sms/inbox', false]]) {
+    try {
+      const answer = await api(path);
+      const messages = answer.messages ?? [];
+      list.replaceChildren(...messages.map((m) => describeMessage(m, outgoing)));
+      if (messages.length === 0) list.replaceChildren(item('li', 'no messages', 'none'));
+    } catch (error) {
+      list.replaceChildren(item('li', failure(error), 'none error'));
+    }
+  }
+}
+
+function setUpSms() {
+  $('#sms-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const result = $('#sms-result');
+    say(result, 'sending…');
+    try {
+      const answer = await api('/api/sms/receive', { body: { from: $('#sms-from').value, text: $('#sms-text').value } });
+      say(result, answer.claimed_by
+          ? `claimed by ${answer.client ?? answer.claimed_by}`
+          : `no rule client claimed it: in the inbox${answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''}`);
+    } catch (error) {
+      say(result, failure(error), true);
+    }
+    refreshMessages();
+  });
+  $('#outbox-refresh').addEventListener('click', refreshMessages);
+}
+
+// ---- calls
+
+async function refreshCalls() {
+  const list = $('#call-log');
+  try {
+    const answer = await api('/api/call/log');
+    const calls = answer.calls ?? [];
+    list.replaceChildren(...calls.map((call) =>
+      item('li', [call.time, call.direction ?? call.kind, call.number, call.outcome].filter(Boolean).join('  '))));
+    if (calls.length === 0) list.replaceChildren(item('li', 'no calls', 'none'));
+  } catch (error) {
+    list.replaceChildren(item('li', failure(error), 'none error'));
+  }
+}
+
+function setUpCalls() {
+  $('#call-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const result = $('#call-result');
+    say(result, 'ringing…');
+    try {
+      const answer = await api('/api/call/incoming', { body: { number: $('#call-number').value } });
+      say(result, answer.outcome ? `the call was ${answer.outcome}` : JSON.stringify(answer));
+    } catch (error) {
+      say(result, failure(error), true);
+    }
+    refreshCalls();
+  });
+  $('#calls-refresh').addEventListener('click', refreshCalls);
+}
+
+// ---- contacts
+
+const CONTACT_FIELDS = ['first_name', 'last_name', 'home', 'home2', 'business', 'business2', 'assistant', 'email1'];
+
+function editContact(contact) {
+  const form = $('#contact-form');
+  $('#contact-id').value = contact ? contact.id : '';
+  for (const field of CONTACT_FIELDS) form.elements[field].value = contact?.[field] ?? '';
+  $('#contact-form-title').textContent = contact ? `Edit ${contact.name}` : 'New contact';
+  $('#contact-save').textContent = contact ? 'Save' : 'Add';
+  $('#contact-cancel').hidden = !contact;
+  if (contact) form.elements.first_name.focus();
+}
+
+async function refreshContacts() {
+  const body = $('#contacts tbody');
+  try {
+    const answer = await api('/api/contacts');
+    body.replaceChildren(...(answer.contacts ?? []).map((contact) => {
+      const row = document.createElement('tr');
+      row.appendChild(item('td', contact.name));
+      row.appendChild(item('td', [contact.home, contact.home2].filter(Boolean).join(', ')));
+      row.appendChild(item('td', [contact.business, contact.business2].filter(Boolean).join(', ')));
+      row.appendChild(item('td', contact.assistant ?? ''));
+      row.appendChild(item('td', contact.email1 ?? ''));
+      const actions = document.createElement('td');
+      const edit = item('button', 'Edit');
+      edit.type = 'button';
+      edit.setAttribute('aria-label', `Edit ${contact.name}`);
+      edit.addEventListener('click', () => editContact(contact));
+      const remove = item('button', 'Remove');
+      remove.type = 'button';
+      remove.setAttribute('aria-label', `Remove ${contact.name}`);
+      remove.addEventListener('click', async () => {
+        try {
+          await api(`/api/contacts/${contact.id}`, { method: 'DELETE' });
+          say($('#contact-result'), `removed ${contact.name}`);
+        } catch (error) {
+          say($('#contact-result'), failure(error), true);
+        }
+        refreshContacts();
+      });
+      actions.append(edit, ' ', remove);
+      row.appendChild(actions);
+      return row;
+    }));
+  } catch (error) {
+    const row = document.createElement('tr');
+    const cell = item('td', failure(error), 'error');
+    cell.colSpan = 6;
+    row.appendChild(cell);
+    body.replaceChildren(row);
+  }
+}
+
+function setUpContacts() {
+  const form = $('#contact-form');
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const id = $('#contact-id').value;
+    const fields = {};
+    for (const field of CONTACT_FIELDS) fields[field] = form.elements[field].value;
+    try {
+      const contact = await api(id ? `/api/contacts/${id}` : '/api/contacts', { method: id ? 'PUT' : 'POST', body: fields });
+      say($('#contact-result'), `${id ? 'saved' : 'added'} ${contact.name}`);
+      editContact(null);
+    } catch (error) {
+      say($('#contact-result'), failure(error), true);
+    }
+    refreshContacts();
+  });
+  $('#contact-cancel').addEventListener('click', () => editContact(null));
+}
+
+// ---- registry (read only)
+
+async function openKey(key) {
+  const result = $('#registry-result');
+  $('#registry-key').value = key;
+  try {
+    const answer = await api(`/api/registry?key=${encodeURIComponent(key)}`);
+    say(result, answer.key);
+    $('#registry-subkeys').replaceChildren(...answer.subkeys.map((name) => {
+      const li = document.createElement('li');
+      const link = item('button', name, 'link');
+      link.type = 'button';
+      link.addEventListener('click', () => openKey(`${answer.key}\\${name}`));
+      li.appendChild(link);
+      return li;
+    }));
+    $('#registry-values tbody').replaceChildren(...answer.values.map((value) => {
+      const row = document.createElement('tr');
+      row.appendChild(item('td', value.name === '' ? '(default)' : value.name));
+      row.appendChild(item('td', value.type));
+      row.appendChild(item('td', Array.isArray(value.data) ? value.data.join(' | ') : String(value.data)));
+      return row;
+    }));
+  } catch (error) {
+    say(result, failure(error), true);
+  }
+}
+
+function setUpRegistry() {
+  $('#registry-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    openKey($('#registry-key').value.trim());
+  });
+  $('#registry-up').addEventListener('click', () => {
+    const key = $('#registry-key').value.trim();
+    const cut = key.lastIndexOf('\\');
+    if (cut > 0) openKey(key.slice(0, cut));
+  });
+}
+
+// ---- log
+
+async function refreshLog() {
+  try {
+    $('#log').textContent = await api('/api/log?tail=200');
+  } catch (error) {
+    $('#log').textContent = failure(error);
+  }
+}
+
+export function setUpPanels() {
+  setUpSms();
+  setUpCalls();
+  setUpContacts();
+  setUpRegistry();
+  $('#log-refresh').addEventListener('click', refreshLog);
+  setUpTabs((tab) => {
+    if (tab === 'tab-sms') refreshMessages();
+    if (tab === 'tab-calls') refreshCalls();
+    if (tab === 'tab-contacts') refreshContacts();
+    if (tab === 'tab-registry') openKey($('#registry-key').value.trim());
+    if (tab === 'tab-log') refreshLog();
+  });
+  refreshMessages();
+}

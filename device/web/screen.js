@@ -1,0 +1,506 @@
+// The handheld's screen drawn from the display's snapshots (display_api.h), updated in place:
+// every window keeps its element from one snapshot to the next, so nothing flickers.
+
+const TITLE_BAR_HEIGHT = 26;
+const MENU_BAR_HEIGHT = 26;
+const TITLE_BUTTON_WIDTH = 26;
+const SIP_BUTTON_WIDTH = 30;
+const MENU_ITEM_HEIGHT = 18;
+const MENU_WIDTH = 140;
+
+// Window and control styles the drawing looks at.
+const WS_BORDER = 0x00800000;
+const SS_TYPEMASK = 0x1f;
+const SS_CENTER = 0x1;
+const SS_RIGHT = 0x2;
+const SS_NOPREFIX = 0x80;
+const BS_DEFPUSHBUTTON = 0x1;
+const ES_CENTER = 0x1;
+const ES_RIGHT = 0x2;
+const ES_MULTILINE = 0x4;
+// DrawText formats.
+const DT_CENTER = 0x1;
+const DT_RIGHT = 0x2;
+const DT_VCENTER = 0x4;
+const DT_BOTTOM = 0x8;
+const DT_SINGLELINE = 0x20;
+// Message-box icons.
+const MB_ICONS = { 0x10: 'stop', 0x20: 'question', 0x30: 'exclamation', 0x40: 'information' };
+
+const FACES = 'Tahoma, "Liberation Sans", Arial, Helvetica, "DejaVu Sans", sans-serif';
+
+// COLORREF 0x00BBGGRR as CSS.
+export function cssColor(colorref) {
+  const r = colorref & 0xff;
+  const g = (colorref >> 8) & 0xff;
+  const b = (colorref >> 16) & 0xff;
+  return `rgb(${r}, ${g}, ${b})`;
+}
+
+// "&Save" shows as "Save" ("&&" is one "&").
+export function withoutPrefix(text) {
+  return text.replace(/&(&?)/g, (_, second) => second);
+}
+
+function fontCss(font) {
+  if (!font) return null;
+  const size = font.char_height || Math.abs(font.height) || 11;
+  const face = font.face ? `"${font.face.replace(/"/g, '')}", ${FACES}` : FACES;
+  return `${font.italic ? 'italic ' : ''}${font.weight || 400} ${size}px/${Math.round(size * 13 / 11)}px ${face}`;
+}
+
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function setStyle(element, name, value) {
+  const text = value ?? '';
+  if (element.style[name] !== text) element.style[name] = text;
+}
+
+function child(element, className, tag = 'span') {
+  let found = element.querySelector(`:scope > .${className}`);
+  if (!found) {
+    found = document.createElement(tag);
+    found.className = className;
+    // Fixed parts come before the child windows.
+    element.insertBefore(found, element.querySelector(':scope > .w'));
+  }
+  return found;
+}
+
+function drop(element, className) {
+  element.querySelector(`:scope > .${className}`)?.remove();
+}
+
+export class ScreenView {
+  // `send(input)` posts to /api/input; `image(kind, id, size)` gives a resource's URL.
+  constructor(root, { send, image, onNote }) {
+    this.root = root;
+    this.send = send;
+    this.image = image;
+    this.onNote = onNote ?? (() => {});
+    this.windows = new Map();  // hwnd -> element
+    this.state = null;
+    this.clock = '';
+    this.root.innerHTML = '';
+    this.desktop = this.make('div', 'desktop');
+    this.titleBar = this.make('div', 'title-bar');
+    this.titleBar.innerHTML =
+        '<span class="start" aria-hidden="true"></span><span class="title"></span>' +
+        '<span class="clock"></span><button type="button" class="title-button" tabindex="-1"></button>';
+    this.menuBar = this.make('div', 'menu-bar');
+    this.popup = this.make('div', 'popup');
+    this.popup.setAttribute('role', 'menu');
+    this.dropdown = this.make('ul', 'dropdown');
+    this.dropdown.hidden = true;
+    this.empty = this.make('div', 'empty');
+    this.empty.textContent = 'Nothing on the screen';
+    root.addEventListener('pointerdown', (event) => this.onPointer(event));
+    root.addEventListener('keydown', (event) => this.onKey(event));
+  }
+
+  make(tag, className) {
+    const element = document.createElement(tag);
+    element.className = className;
+    this.root.appendChild(element);
+    return element;
+  }
+
+  setClock(text) {
+    this.clock = text;
+    setText(this.titleBar.querySelector('.clock'), text);
+  }
+
+  // ---- drawing
+
+  render(state) {
+    this.state = state;
+    const screen = state.screen ?? { width: 240, height: 320, windows: [] };
+    setStyle(this.root, 'width', `${screen.width}px`);
+    setStyle(this.root, 'height', `${screen.height}px`);
+    this.root.parentElement?.style.setProperty('--w', `${screen.width}px`);
+    this.root.parentElement?.style.setProperty('--h', `${screen.height}px`);
+    this.root.dataset.program = state.program ?? '';
+    this.root.dataset.version = String(state.version ?? '');
+    const seen = new Set();
+    const windows = screen.windows ?? [];
+    // Front first in the snapshot; the front one goes on top.
+    windows.forEach((node, index) => {
+      const element = this.drawNode(node, { x: 0, y: 0 }, this.desktop, screen, seen);
+      setStyle(element, 'zIndex', String(windows.length - index));
+    });
+    for (const [hwnd, element] of this.windows) {
+      if (!seen.has(hwnd)) {
+        element.remove();
+        this.windows.delete(hwnd);
+      }
+    }
+    this.empty.hidden = windows.length > 0;
+    this.drawTitleBar(screen);
+    this.drawMenuBar(screen);
+    if (!this.dropdown.hidden && !seen.has(Number(this.dropdown.dataset.hwnd))) {
+      this.dropdown.hidden = true;
+    }
+  }
+
+  drawNode(node, origin, parent, screen, seen) {
+    seen.add(node.hwnd);
+    let element = this.windows.get(node.hwnd);
+    if (!element) {
+      element = document.createElement('div');
+      this.windows.set(node.hwnd, element);
+    }
+    if (element.parentNode !== parent) parent.appendChild(element);
+    const classes = ['w', `k-${node.kind}`];
+    if (node.focused || node.hwnd === screen.focus) classes.push('focused');
+    if (!node.enabled) classes.push('disabled');
+    if (!node.visible) classes.push('hidden');
+    if (node.kind === 'button' && (node.style & 0xf) === BS_DEFPUSHBUTTON) classes.push('default');
+    if ((node.style & WS_BORDER) !== 0) classes.push('border');
+    const className = classes.join(' ');
+    if (element.className !== className) element.className = className;
+    element.dataset.id = String(node.id);
+    element.dataset.hwnd = String(node.hwnd);
+    const r = node.rect;
+    setStyle(element, 'left', `${r.x - origin.x}px`);
+    setStyle(element, 'top', `${r.y - origin.y}px`);
+    setStyle(element, 'width', `${r.width}px`);
+    setStyle(element, 'height', `${r.height}px`);
+    setStyle(element, 'font', fontCss(node.font));
+    setStyle(element, 'color', node.colors ? cssColor(node.colors.text) : '');
+    setStyle(element, 'backgroundColor', node.colors ? cssColor(node.colors.background) : '');
+
+    this.drawContent(node, element, screen);
+    this.drawPainted(node, element);
+
+    for (const kid of node.children ?? []) {
+      this.drawNode(kid, r, element, screen, seen);
+    }
+    return element;
+  }
+
+  drawContent(node, element, screen) {
+    const kind = node.kind;
+    if (kind === 'static') {
+      const type = node.style & SS_TYPEMASK;
+      if (node.image) {
+        this.drawImage(element, node.image.kind, node.image.id, node.rect);
+        drop(element, 't');
+      } else {
+        drop(element, 'img');
+        const span = child(element, 't');
+        setText(span, (node.style & SS_NOPREFIX) ? node.text : withoutPrefix(node.text));
+        setStyle(span, 'textAlign', type === SS_CENTER ? 'center' : type === SS_RIGHT ? 'right' : '');
+        setStyle(span, 'backgroundColor', node.colors ? cssColor(node.colors.text_background) : '');
+      }
+    } else if (kind === 'button' || kind === 'checkbox' || kind === 'radio' || kind === 'groupbox') {
+      if (kind === 'checkbox' || kind === 'radio') {
+        const box = child(element, 'box');
+        box.dataset.checked = String(node.checked ?? 0);
+      }
+      setText(child(element, 't'), withoutPrefix(node.text));
+      if (kind === 'checkbox' || kind === 'radio') {
+        element.setAttribute('role', kind);
+        element.setAttribute('aria-checked', node.checked === 1 ? 'true' : node.checked === 2 ? 'mixed' : 'false');
+      } else if (kind === 'button') {
+        element.setAttribute('role', 'button');
+      }
+    } else if (kind === 'edit') {
+      const span = child(element, 't');
+      const align = node.style & 0x3;
+      setStyle(span, 'textAlign', align === ES_CENTER ? 'center' : align === ES_RIGHT ? 'right' : '');
+      element.classList.toggle('multiline', (node.style & ES_MULTILINE) !== 0);
+      setText(child(span, 'v'), node.text);
+      if (node.focused) child(span, 'caret');
+      else drop(span, 'caret');
+    } else if (kind === 'combobox') {
+      const items = node.items ?? [];
+      const shown = node.selection >= 0 && node.selection < items.length ? items[node.selection] : node.text;
+      setText(child(element, 't'), shown ?? '');
+      child(element, 'arrow');
+      element.dataset.items = JSON.stringify(items);
+    } else if (kind === 'listbox') {
+      const list = child(element, 'items', 'ul');
+      const items = node.items ?? [];
+      while (list.children.length > items.length) list.lastChild.remove();
+      items.forEach((item, index) => {
+        let li = list.children[index];
+        if (!li) {
+          li = document.createElement('li');
+          list.appendChild(li);
+        }
+        setText(li, item);
+        li.classList.toggle('selected', index === node.selection);
+      });
+    } else if (kind === 'dialog' || kind === 'messagebox') {
+      if (kind === 'messagebox') {
+        const caption = child(element, 'caption');
+        setText(caption, node.text);
+        const icon = MB_ICONS[node.icon & 0xf0];
+        const iconChild = (node.children ?? []).find((c) => c.id === 20);
+        if (icon && iconChild) {
+          const img = child(element, 'mb-icon', 'img');
+          const src = `icons/${icon}.svg`;
+          if (img.getAttribute('src') !== src) img.setAttribute('src', src);
+          img.alt = icon;
+          setStyle(img, 'left', `${iconChild.rect.x - node.rect.x}px`);
+          setStyle(img, 'top', `${iconChild.rect.y - node.rect.y}px`);
+          setStyle(img, 'width', `${iconChild.rect.width}px`);
+          setStyle(img, 'height', `${iconChild.rect.height}px`);
+        } else {
+          drop(element, 'mb-icon');
+        }
+        element.setAttribute('role', 'alertdialog');
+        element.setAttribute('aria-label', node.text);
+      }
+      if (node.template_id) element.dataset.template = String(node.template_id);
+    }
+  }
+
+  drawImage(element, kind, id, rect) {
+    const img = child(element, 'img', 'img');
+    img.alt = '';
+    if (!id) {
+      img.removeAttribute('src');
+      return;
+    }
+    const src = this.image(kind, id, Math.max(rect.width, rect.height));
+    if (img.getAttribute('src') !== src) img.setAttribute('src', src);
+  }
+
+  drawPainted(node, element) {
+    const ops = node.painted ?? [];
+    const key = JSON.stringify(ops);
+    let layer = element.querySelector(':scope > .painted');
+    if (ops.length === 0) {
+      layer?.remove();
+      return;
+    }
+    if (!layer) layer = child(element, 'painted', 'div');
+    if (layer.dataset.key === key) return;
+    layer.dataset.key = key;
+    const fragment = document.createDocumentFragment();
+    for (const op of ops) {
+      const piece = document.createElement(op.kind === 'image' ? 'img' : 'div');
+      piece.className = `op op-${op.kind}`;
+      piece.style.left = `${op.rect.x - node.rect.x}px`;
+      piece.style.top = `${op.rect.y - node.rect.y}px`;
+      piece.style.width = `${op.rect.width}px`;
+      piece.style.height = `${op.rect.height}px`;
+      if (op.kind === 'fill') {
+        piece.style.backgroundColor = cssColor(op.color);
+      } else if (op.kind === 'text') {
+        piece.style.color = cssColor(op.color);
+        if (op.background !== undefined) piece.style.backgroundColor = cssColor(op.background);
+        const font = fontCss(op.font);
+        if (font) piece.style.font = font;
+        const format = op.format ?? 0;
+        piece.style.textAlign = format & DT_CENTER ? 'center' : format & DT_RIGHT ? 'right' : 'left';
+        piece.style.justifyContent =
+            format & DT_SINGLELINE && format & DT_VCENTER ? 'center'
+            : format & DT_SINGLELINE && format & DT_BOTTOM ? 'flex-end' : 'flex-start';
+        for (const line of op.lines?.length ? op.lines : [op.text]) {
+          const row = document.createElement('span');
+          row.textContent = line;
+          piece.appendChild(row);
+        }
+      } else if (op.kind === 'image' && op.image) {
+        piece.alt = '';
+        piece.src = this.image(op.image.kind, op.image.id, op.rect.width);
+      }
+      fragment.appendChild(piece);
+    }
+    layer.replaceChildren(fragment);
+  }
+
+  drawTitleBar(screen) {
+    const bar = screen.title_bar ?? { visible: false };
+    const shown = bar.visible !== false && (screen.shell || (screen.windows ?? []).length > 0);
+    this.titleBar.hidden = !shown;
+    setText(this.titleBar.querySelector('.title'), bar.title ?? '');
+    this.titleBar.querySelector('.start').hidden = bar.start_icon === false;
+    setStyle(this.titleBar, 'height', `${TITLE_BAR_HEIGHT}px`);
+    setStyle(this.menuBar, 'height', `${MENU_BAR_HEIGHT}px`);
+    const button = this.titleBar.querySelector('.title-button');
+    setStyle(button, 'width', `${TITLE_BUTTON_WIDTH}px`);
+    button.hidden = !bar.button;
+    setText(button, bar.button === 1 ? 'ok' : bar.button === 2 ? '×' : '');
+    button.setAttribute('aria-label', bar.button === 1 ? 'OK' : 'Close');
+  }
+
+  softKeyRect(screen, index) {
+    const keys = screen.menu_bar?.soft_keys ?? [];
+    const top = screen.height - MENU_BAR_HEIGHT;
+    const sip = screen.menu_bar?.sip_button ? SIP_BUTTON_WIDTH : 0;
+    if (keys.length <= 2) {
+      const sipLeft = Math.trunc((screen.width - sip) / 2);
+      const sipRight = Math.trunc((screen.width + sip) / 2);
+      return index === 0 ? { x: 0, y: top, width: sipLeft, height: MENU_BAR_HEIGHT }
+                         : { x: sipRight, y: top, width: screen.width - sipRight, height: MENU_BAR_HEIGHT };
+    }
+    const width = Math.trunc(screen.width / keys.length);
+    const right = index === keys.length - 1 ? screen.width : (index + 1) * width;
+    return { x: index * width, y: top, width: right - index * width, height: MENU_BAR_HEIGHT };
+  }
+
+  openItemRect(screen, item) {
+    const bar = screen.menu_bar;
+    const count = bar.soft_keys[bar.open].items.length;
+    const key = this.softKeyRect(screen, bar.open);
+    const width = Math.min(MENU_WIDTH, screen.width);
+    const left = key.x >= screen.width / 2 ? screen.width - width : 0;
+    const top = screen.height - MENU_BAR_HEIGHT - count * MENU_ITEM_HEIGHT + item * MENU_ITEM_HEIGHT;
+    return { x: left, y: top, width, height: MENU_ITEM_HEIGHT };
+  }
+
+  drawMenuBar(screen) {
+    const bar = screen.menu_bar;
+    this.menuBar.hidden = !bar;
+    this.popup.hidden = true;
+    if (!bar) {
+      this.menuBar.replaceChildren();
+      return;
+    }
+    const keys = bar.soft_keys ?? [];
+    const buttons = this.menuBar.querySelectorAll(':scope > button.soft-key');
+    buttons.forEach((button, index) => { if (index >= keys.length) button.remove(); });
+    keys.forEach((key, index) => {
+      let button = this.menuBar.querySelectorAll(':scope > button.soft-key')[index];
+      if (!button) {
+        button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'soft-key';
+        button.addEventListener('click', (event) => {
+          // A click from the keyboard (a pointer tap was sent as a tap already).
+          if (event.detail === 0) this.tapMiddle(this.softKeyRect(this.state.screen, index));
+        });
+        this.menuBar.appendChild(button);
+      }
+      const r = this.softKeyRect(screen, index);
+      setStyle(button, 'left', `${r.x}px`);
+      setStyle(button, 'width', `${r.width}px`);
+      setText(button, withoutPrefix(key.text));
+      button.disabled = !!key.grayed;
+      button.classList.toggle('open', bar.open === index);
+      button.setAttribute('aria-haspopup', key.items ? 'menu' : 'false');
+    });
+    let sip = this.menuBar.querySelector(':scope > .sip');
+    if (bar.sip_button && !sip) {
+      sip = document.createElement('span');
+      sip.className = 'sip';
+      sip.setAttribute('aria-hidden', 'true');
+      this.menuBar.appendChild(sip);
+    } else if (!bar.sip_button && sip) {
+      sip.remove();
+    }
+    const open = bar.open >= 0 ? keys[bar.open] : null;
+    if (open?.items?.length) {
+      const count = open.items.length;
+      const key = this.softKeyRect(screen, bar.open);
+      const width = Math.min(MENU_WIDTH, screen.width);
+      const left = key.x >= screen.width / 2 ? screen.width - width : 0;
+      this.popup.hidden = false;
+      setStyle(this.popup, 'left', `${left}px`);
+      setStyle(this.popup, 'top', `${screen.height - MENU_BAR_HEIGHT - count * MENU_ITEM_HEIGHT}px`);
+      setStyle(this.popup, 'width', `${width}px`);
+      const rows = this.popup.children;
+      while (rows.length > count) rows[rows.length - 1].remove();
+      open.items.forEach((item, index) => {
+        let row = rows[index];
+        if (!row) {
+          row = document.createElement('button');
+          row.type = 'button';
+          row.setAttribute('role', 'menuitem');
+          row.addEventListener('click', (event) => {
+            // A click from the keyboard (a pointer tap was sent as a tap already).
+            if (event.detail === 0) this.tapMiddle(this.openItemRect(this.state.screen, index));
+          });
+          this.popup.appendChild(row);
+        }
+        setText(row, item.separator ? '' : withoutPrefix(item.text));
+        row.className = `menu-item${item.separator ? ' separator' : ''}${item.checked ? ' checked' : ''}`;
+        row.disabled = !!item.grayed || !!item.separator;
+      });
+    } else {
+      this.popup.replaceChildren();
+    }
+  }
+
+  // ---- input
+
+  // The screen pixel under a pointer event.
+  pixel(event) {
+    const box = this.root.getBoundingClientRect();
+    const screen = this.state?.screen ?? { width: 240, height: 320 };
+    const x = Math.floor((event.clientX - box.left) * screen.width / box.width);
+    const y = Math.floor((event.clientY - box.top) * screen.height / box.height);
+    return { x: Math.min(Math.max(x, 0), screen.width - 1), y: Math.min(Math.max(y, 0), screen.height - 1) };
+  }
+
+  tapMiddle(rect) {
+    this.send({ kind: 'tap', x: rect.x + Math.floor(rect.width / 2), y: rect.y + Math.floor(rect.height / 2) });
+  }
+
+  onPointer(event) {
+    if (event.button !== 0 || !this.state) return;
+    this.root.focus({ preventScroll: true });
+    const option = event.target.closest('.dropdown li');
+    if (option) {
+      event.preventDefault();
+      this.pick(Number(this.dropdown.dataset.id), Number(option.dataset.index));
+      return;
+    }
+    this.dropdown.hidden = true;
+    event.preventDefault();
+    const { x, y } = this.pixel(event);
+    const combo = event.target.closest('.k-combobox');
+    if (combo && !combo.classList.contains('disabled')) {
+      this.openDropdown(combo);
+    }
+    this.send({ kind: 'tap', x, y });
+  }
+
+  openDropdown(combo) {
+    const items = JSON.parse(combo.dataset.items || '[]');
+    if (items.length === 0) return;
+    const box = combo.getBoundingClientRect();
+    const root = this.root.getBoundingClientRect();
+    const scale = root.width / this.state.screen.width;
+    this.dropdown.replaceChildren(...items.map((text, index) => {
+      const li = document.createElement('li');
+      li.textContent = text;
+      li.dataset.index = String(index);
+      li.setAttribute('role', 'option');
+      return li;
+    }));
+    this.dropdown.dataset.id = combo.dataset.id;
+    this.dropdown.dataset.hwnd = combo.dataset.hwnd;
+    this.dropdown.style.left = `${(box.left - root.left) / scale}px`;
+    this.dropdown.style.top = `${(box.bottom - root.top) / scale}px`;
+    this.dropdown.style.width = `${box.width / scale}px`;
+    this.dropdown.hidden = false;
+  }
+
+  async pick(id, item) {
+    this.dropdown.hidden = true;
+    await this.send({ kind: 'pick', id, item });
+  }
+
+  onKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    const keys = { Enter: 'enter', Escape: 'escape', Backspace: 'backspace' };
+    if (keys[event.key]) {
+      if (event.key === 'Escape' && !this.dropdown.hidden) {
+        this.dropdown.hidden = true;
+        event.preventDefault();
+        return;
+      }
+      event.preventDefault();
+      this.send({ kind: 'key', key: keys[event.key] });
+    } else if (event.key.length === 1) {
+      event.preventDefault();
+      this.send({ kind: 'type', text: event.key });
+    }
+  }
+}

@@ -1,0 +1,123 @@
+// The hardware panel, the registry browser and the page's own endpoints, on a device with no
+// suite installed (no lock interferes).
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { Device, keepScreenshot, openPage } from './device.js';
+
+let device;
+let browser;
+
+before(async () => {
+  device = new Device().boot();
+  browser = await openPage(device);
+});
+
+after(async () => {
+  await browser?.close();
+  device?.stop();
+});
+
+test('the hardware panel sets the radio and the clock and raises events', async () => {
+  const { page, problems } = browser;
+  const result = page.locator('#hardware-result');
+  await page.getByRole('button', { name: 'Radio off' }).click();
+  await assert.doesNotReject(page.locator('#radio-state', { hasText: 'off' }).waitFor());
+  await page.getByRole('button', { name: 'Radio on' }).click();
+  await page.locator('#radio-state', { hasText: 'on' }).waitFor();
+
+  await page.locator('#clock-input').fill('2031-02-03T04:05:06');
+  await page.getByRole('button', { name: 'Set clock' }).click();
+  await page.locator('#clock-now', { hasText: '2031-02-03 04:05:06' }).waitFor();
+  assert.equal(device.tool('clock').trim(), '2031-02-03T04:05:06');
+
+  await page.getByRole('button', { name: 'Desktop sync end' }).click();
+  await page.locator('#hardware-result', { hasText: /^Desktop sync end: / }).waitFor();
+  assert.doesNotMatch(await result.textContent(), /error|not available/i);
+  assert.match(device.tool('log'), /sync|AppRunAfterSync|event/i);
+  await keepScreenshot(page.locator('#hardware'), 'hardware-panel-events.png');
+  assert.deepEqual(problems, []);
+});
+
+test('the registry browser walks keys and shows values by type', async () => {
+  const { page } = browser;
+  device.tool('reg', 'set', 'HKLM\\Software\\WebTest', 'Text', 'REG_SZ', 'hello');
+  device.tool('reg', 'set', 'HKLM\\Software\\WebTest', 'Number', 'REG_DWORD', '42');
+  device.tool('reg', 'set', 'HKLM\\Software\\WebTest\\Inner', 'X', 'REG_SZ', '');
+  await page.getByRole('tab', { name: 'Registry' }).click();
+  await page.locator('#registry-key').fill('HKLM\\Software\\WebTest');
+  await page.getByRole('button', { name: 'Open' }).click();
+  await page.locator('#registry-values td', { hasText: 'hello' }).waitFor();
+  const rows = await page.locator('#registry-values tbody tr').evaluateAll((trs) =>
+    trs.map((tr) => [...tr.children].map((td) => td.textContent)).sort());
+  assert.deepEqual(rows, [['Number', 'REG_DWORD', '42'], ['Text', 'REG_SZ', 'hello']]);
+  await page.getByRole('button', { name: 'Inner' }).click();
+  await page.locator('#registry-result', { hasText: 'HKLM\\Software\\WebTest\\Inner' }).waitFor();
+  await page.locator('#registry-key').fill('HKLM\\Software\\Nothing');
+  await page.getByRole('button', { name: 'Open' }).click();
+  await page.locator('#registry-result.error', { hasText: 'no such key' }).waitFor();
+});
+
+test('the page endpoints refuse bad requests with a message', async () => {
+  const cases = [
+    ['api/registry', 400, /say which key/],
+    ['api/registry?key=HKXX\\Software', 400, /not a key path/],
+    ['api/registry?key=HKLM\\No\\Such', 404, /no such key/],
+    ['api/resource?type=cursor&id=1&module=lap_qz.dll', 400, /bitmap or icon/],
+    ['api/resource?type=bitmap&id=0&module=lap_qz.dll', 400, /resource number/],
+    ['api/resource?type=bitmap&id=x&module=lap_qz.dll', 400, /resource number/],
+    ['api/resource?type=bitmap&id=105&module=../registry.db', 400, /plain file name/],
+    ['api/resource?type=bitmap&id=105', 400, /module=NAME or program=NAME/],
+    ['api/resource?type=bitmap&id=105&module=a.dll&program=b.exe', 400, /module=NAME or program=NAME/],
+    ['api/resource?type=bitmap&id=105&module=nothere.dll', 404, /no such module/],
+    ['api/resource?type=bitmap&id=9999&module=lap_qz.dll', 404, /no bitmap 9999/],
+    ['api/resource?type=icon&id=105&module=lap_qz.dll', 404, /no icon 105/],
+    ['api/resource?type=bitmap&id=105&module=lap_qz.dll&size=0', 400, /size/],
+    ['../etc/passwd', 404, /no such/],
+  ];
+  for (const [request, status, message] of cases) {
+    const response = await fetch(device.url + request);
+    assert.equal(response.status, status, request);
+    assert.match((await response.json()).error, message, request);
+  }
+});
+
+test('a module bitmap and icon come as BMP images with the resource size', async () => {
+  const bitmap = await fetch(`${device.url}api/resource?type=bitmap&id=105&module=lap_qz.dll`);
+  assert.equal(bitmap.status, 200);
+  assert.equal(bitmap.headers.get('content-type'), 'image/bmp');
+  const bytes = Buffer.from(await bitmap.arrayBuffer());
+  assert.equal(bytes.subarray(0, 2).toString(), 'BM');
+  assert.equal(bytes.readUInt32LE(2), bytes.length);
+  const width = bytes.readInt32LE(18);
+  const height = -bytes.readInt32LE(22);  // top-down
+  assert.ok(width > 0 && height > 0);
+  assert.equal(bytes.length, 14 + 124 + width * height * 4);
+
+  const icon = await fetch(`${device.url}api/resource?type=icon&id=111&module=lap_qz.dll&size=16`);
+  assert.equal(icon.status, 200);
+  const iconBytes = Buffer.from(await icon.arrayBuffer());
+  assert.equal(iconBytes.subarray(0, 2).toString(), 'BM');
+
+  // The browser decodes what the daemon encodes.
+  const { page } = browser;
+  const size = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    return [img.naturalWidth, img.naturalHeight];
+  }, `/api/resource?type=bitmap&id=105&module=lap_qz.dll`);
+  assert.deepEqual(size, [width, height]);
+});
+
+test('a panel whose endpoint the device lacks says so', async () => {
+  const { page } = browser;
+  await page.getByRole('tab', { name: 'Calls' }).click();
+  const log = page.locator('#call-log');
+  await log.locator('li').first().waitFor();
+  const response = await fetch(`${device.url}api/call/log`);
+  if (response.status === 404) {
+    assert.match(await log.textContent(), /not available on this device/);
+  } else {
+    assert.doesNotMatch(await log.textContent(), /not available/);
+  }
+});
