@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 handheld_install_deps
+# playwright-core for the page's browser tests, as package-lock.json pins it.
+if [ ! -e node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund
+fi
 
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default asan)

@@ -13,7 +13,10 @@ HANDHELD_PACKAGES=(
     libsodium-dev                        # sms_qz: the secure remote request's key and code
     nlohmann-json3-dev                   # window snapshots as JSON
     libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
+    chromium chromium-driver nodejs      # the device page's browser tests (playwright-core)
 )
+# npm comes with some builds of nodejs; Debian's own nodejs needs the npm package beside it.
+command -v npm >/dev/null 2>&1 || HANDHELD_PACKAGES+=(npm)
 
 handheld_missing_packages() {
     local missing=() pkg

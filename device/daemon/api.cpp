@@ -20,6 +20,7 @@
 #include "platform/device_log.h"
 #include "platform/strings.h"
 #include "process_table.h"
+#include "web_api.h"
 
 namespace handheld::daemon {
 namespace {
@@ -219,15 +220,6 @@ std::string LogTail(std::size_t lines) {
     return text;
 }
 
-constexpr char kIndexPage[] = R"(<!doctype html>
-<meta charset="utf-8"><title>handheld</title>
-<h1>handheld</h1>
-<p>The device is running. Its screen comes to this page with the display link; until then the
-device is driven with the <code>handheld</code> tool or this JSON API:
-<a href="/api/status">/api/status</a>, <a href="/api/processes">/api/processes</a>,
-<a href="/api/log">/api/log</a>.</p>
-)";
-
 }  // namespace
 
 void AddApiRoutes(httplib::Server& server, DeviceContext& device) {
@@ -236,9 +228,6 @@ void AddApiRoutes(httplib::Server& server, DeviceContext& device) {
             device.notifications.CheckWatches();
         }
         return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kIndexPage, "text/html; charset=utf-8");
     });
     server.Get("/api/status", Route([&device](const httplib::Request&) { return Status(device); }));
     server.Post("/api/stop", Route([&device](const httplib::Request&) -> Answer {
@@ -292,6 +281,7 @@ void AddApiRoutes(httplib::Server& server, DeviceContext& device) {
         }
         response.set_content(LogTail(lines), "text/plain; charset=utf-8");
     });
+    AddWebRoutes(server, device);
     server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
         if (response.body.empty()) {
             const std::string message =

@@ -125,10 +125,16 @@ export class ScreenView {
     this.root.dataset.version = String(state.version ?? '');
     const seen = new Set();
     const windows = screen.windows ?? [];
-    // Front first in the snapshot; the front one goes on top.
-    windows.forEach((node, index) => {
+    // Front first in the snapshot. A message box stays above the window it blocks, and the
+    // foreground window above the rest, even when a window brought itself forward since.
+    const rank = (node, index) =>
+      (node.kind === 'messagebox' ? 2 : 0) + (node.hwnd === screen.foreground ? 1 : 0) -
+      index / (windows.length + 1);
+    const order = windows.map((node, index) => [rank(node, index), node])
+                         .sort((a, b) => a[0] - b[0]);
+    order.forEach(([, node], z) => {
       const element = this.drawNode(node, { x: 0, y: 0 }, this.desktop, screen, seen);
-      setStyle(element, 'zIndex', String(windows.length - index));
+      setStyle(element, 'zIndex', String(z + 1));
     });
     for (const [hwnd, element] of this.windows) {
       if (!seen.has(hwnd)) {

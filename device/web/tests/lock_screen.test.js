@@ -9,6 +9,8 @@ let browser;
 before(() => {
   device = new Device().boot();
   device.setUpSuite({ password: 'secret1', owner: 'Ann Owner' });
+  // A wake-up lock stands only when the device locks at power off.
+  device.tool('reg', 'set', 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings', 'AutoLock', 'REG_SZ', 'Power off');
 });
 
 after(async () => {
@@ -42,6 +44,10 @@ test('wake shows the lock screen, a wrong password is refused and the right one 
   const box = screen.locator('.k-messagebox');
   await box.waitFor();
   assert.match(await box.textContent(), /Wrong Password!/);
+  assert.ok(await box.evaluate((element) => {
+    const r = element.getBoundingClientRect();
+    return element.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+  }), 'the message box is drawn above the lock screen');
   await keepScreenshot(page.locator('#screen-box'), 'wrong-password.png');
   await page.keyboard.press('Enter');  // the box's OK
   await box.waitFor({ state: 'detached' });

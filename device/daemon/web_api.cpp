@@ -1,0 +1,306 @@
+#include "web_api.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api.h"
+#include "module_images.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
+#include "reg_path.h"
+#include "reg_tree.h"
+
+namespace handheld::daemon {
+namespace {
+
+using Json = nlohmann::json;
+
+void Fail(httplib::Response& response, int status, const std::string& message) {
+    response.status = status;
+    response.set_content(Json{{"error", message}}.dump(), "application/json");
+}
+
+// ---- the page's files
+
+std::filesystem::path WebFolder() {
+    if (const char* folder = std::getenv("HANDHELD_WEB_DIR"); folder != nullptr && *folder) {
+        return folder;
+    }
+    return HANDHELD_WEB_DIR;
+}
+
+const char* ContentType(std::string_view name) {
+    const std::pair<std::string_view, const char*> types[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"}};
+    for (const auto& [extension, type] : types) {
+        if (name.ends_with(extension)) {
+            return type;
+        }
+    }
+    return nullptr;
+}
+
+void ServeFile(const std::string& name, httplib::Response& response) {
+    const char* type = ContentType(name);
+    // The route admits plain names in at most one folder; no "..", nothing hidden.
+    if (type == nullptr || name.find("..") != std::string::npos || name.starts_with('.')) {
+        Fail(response, 404, "no such page: /" + name);
+        return;
+    }
+    std::ifstream in(WebFolder() / name, std::ios::binary);
+    if (!in) {
+        Fail(response, 404, "no such page: /" + name);
+        return;
+    }
+    std::string body{std::istreambuf_iterator<char>(in), {}};
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(std::move(body), type);
+}
+
+// ---- the registry, read only
+
+std::string HexBytes(const std::vector<BYTE>& data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const BYTE byte : data) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+// The UTF-16 text of string data, up to its terminator (data of odd length loses its last byte).
+std::u16string Utf16Of(const std::vector<BYTE>& data) {
+    std::u16string text(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    }
+    return text;
+}
+
+Json ValueJson(const reg::ValueEntry& value) {
+    Json json{{"name", platform::Utf16ToUtf8(value.name)}};
+    switch (value.type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ: {
+            std::u16string text = Utf16Of(value.data);
+            text = text.substr(0, text.find(u'\0'));
+            json["type"] = value.type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ";
+            json["data"] = platform::Utf16ToUtf8(text);
+            return json;
+        }
+        case REG_MULTI_SZ: {
+            Json list = Json::array();
+            const std::u16string text = Utf16Of(value.data);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find(u'\0', at), text.size());
+                if (end == at) {
+                    break;  // the empty string that closes the list
+                }
+                list.push_back(platform::Utf16ToUtf8(text.substr(at, end - at)));
+                at = end + 1;
+            }
+            json["type"] = "REG_MULTI_SZ";
+            json["data"] = list;
+            return json;
+        }
+        case REG_DWORD:
+            if (value.data.size() == 4) {
+                json["type"] = "REG_DWORD";
+                json["data"] = static_cast<std::uint32_t>(value.data[0] | (value.data[1] << 8) |
+                                                          (value.data[2] << 16)) |
+                               (static_cast<std::uint32_t>(value.data[3]) << 24);
+                return json;
+            }
+            break;
+        default:
+            break;
+    }
+    const char* names[] = {"REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD"};
+    json["type"] = value.type < std::size(names) ? std::string(names[value.type])
+                                                 : "type " + std::to_string(value.type);
+    json["data"] = HexBytes(value.data);
+    return json;
+}
+
+void Registry(const httplib::Request& request, httplib::Response& response) {
+    if (!request.has_param("key")) {
+        Fail(response, 400, "say which key: ?key=HKLM\\...");
+        return;
+    }
+    const std::string text = request.get_param_value("key");
+    const auto path = reg::ParseKeyPath(text);
+    if (!path) {
+        Fail(response, 400, "not a key path: " + text + " (HKLM, HKCU, HKCR or HKU, then names)");
+        return;
+    }
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExW(path->root, path->sub_key.c_str(), 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+        Fail(response, opened == ERROR_FILE_NOT_FOUND ? 404 : 500,
+             (opened == ERROR_FILE_NOT_FOUND ? "no such key: " : "cannot open ") + text);
+        return;
+    }
+    std::vector<std::u16string> subkeys;
+    std::vector<reg::ValueEntry> values;
+    LONG read = reg::ReadSubkeys(key, subkeys);
+    if (read == ERROR_SUCCESS) {
+        read = reg::ReadValues(key, values);
+    }
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS) {
+        Fail(response, 500, "cannot read " + text + " (error " + std::to_string(read) + ")");
+        return;
+    }
+    Json subkey_list = Json::array();
+    for (const std::u16string& name : subkeys) {
+        subkey_list.push_back(platform::Utf16ToUtf8(name));
+    }
+    Json value_list = Json::array();
+    for (const reg::ValueEntry& value : values) {
+        value_list.push_back(ValueJson(value));
+    }
+    response.set_content(
+        Json{{"key", reg::ShortName(*path)}, {"subkeys", subkey_list}, {"values", value_list}}
+            .dump(),
+        "application/json");
+}
+
+// ---- the modules' bitmaps and icons
+
+// Where the authentication host finds the plugin it keeps loaded.
+constexpr char16_t kLapKey[] = u"Comm\\Zadedodu\\LASSD\\LAP";
+
+std::optional<std::u16string> ActivePlugin() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLapKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    WCHAR name[260] = {};
+    DWORD type = 0;
+    DWORD size = sizeof name - sizeof(WCHAR);
+    const LONG read =
+        RegQueryValueExW(key, u"ActiveLap", nullptr, &type, reinterpret_cast<LPBYTE>(name), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_SZ || name[0] == u'\0') {
+        return std::nullopt;
+    }
+    return std::u16string(name);
+}
+
+// A bare module or program name: letters, digits, '_', '-', '.'; no folders.
+bool PlainName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.find("..") != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> Number(const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void Resource(const httplib::Request& request, httplib::Response& response) {
+    const std::string type = request.get_param_value("type");
+    if (type != "bitmap" && type != "icon") {
+        Fail(response, 400, "type must be bitmap or icon");
+        return;
+    }
+    const auto id = Number(request.get_param_value("id"), 1, 65535);
+    if (!id) {
+        Fail(response, 400, "id must be a resource number from 1 to 65535");
+        return;
+    }
+    int size = 32;
+    if (request.has_param("size")) {
+        const auto wanted = Number(request.get_param_value("size"), 1, 256);
+        if (!wanted) {
+            Fail(response, 400, "size must be from 1 to 256 pixels");
+            return;
+        }
+        size = *wanted;
+    }
+    const bool by_program = request.has_param("program");
+    const std::string name = request.get_param_value(by_program ? "program" : "module");
+    if (by_program == request.has_param("module") || !PlainName(name)) {
+        Fail(response, 400, "name one module=NAME or program=NAME (a plain file name)");
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    if (auto file =
+            platform::ResolveProgram(platform::Utf8ToUtf16(name), by_program ? u".exe" : u".dll")) {
+        files.push_back(*file);
+    }
+    if (by_program) {
+        if (const auto plugin = ActivePlugin()) {
+            if (auto file = platform::ResolveProgram(*plugin, u".dll")) {
+                files.push_back(*file);
+            }
+        }
+    }
+    if (files.empty()) {
+        Fail(response, 404, "no such module in the device: " + name);
+        return;
+    }
+    const ImageKind kind = type == "bitmap" ? ImageKind::Bitmap : ImageKind::Icon;
+    ImageError last{404, "no " + type + " " + std::to_string(*id) + " in " + name};
+    for (const auto& file : files) {
+        auto resources = ReadEmbeddedResources(file);
+        if (!resources) {
+            last = resources.error();
+            continue;
+        }
+        auto image = FindImage(*resources, kind, *id, size);
+        if (!image) {
+            last = image.error();
+            continue;
+        }
+        response.set_header("Cache-Control", "no-cache");
+        response.set_content(EncodeBmp(*image), "image/bmp");
+        return;
+    }
+    Fail(response, last.status, last.message);
+}
+
+}  // namespace
+
+void AddWebRoutes(httplib::Server& server, DeviceContext&) {
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        ServeFile("index.html", response);
+    });
+    server.Get(R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   ServeFile(request.matches[1], response);
+               });
+    server.Get("/api/registry", Registry);
+    server.Get("/api/resource", Resource);
+}
+
+}  // namespace handheld::daemon
