@@ -1,6 +1,7 @@
 // The daemon's JSON API, served on 127.0.0.1 for the handheld tool and the device's web page.
 //
-//   GET  /api/status {"root","pid","port","device_time","device_time_ms","programs"} POST /api/stop
+//   GET  /api/status {"root","pid","port","device_time","device_time_ms","programs",
+//   "auth_host_pid"} POST /api/stop
 //   the device shuts down once it has answered POST /api/run     {"program","args"}
 //   {"started":[process]} GET  /api/processes                           {"processes":[process]} GET
 //   /api/processes/ID[?wait=MS]  the process, once it has ended or after MS ms (at most 20 s) POST
@@ -31,6 +32,7 @@ namespace handheld::daemon {
 
 class ProcessTable;
 class NotificationService;
+class AuthHost;
 
 struct DeviceContext {
     std::filesystem::path root;
@@ -38,6 +40,7 @@ struct DeviceContext {
     ProcessTable& processes;
     NotificationService& notifications;
     std::function<void()> request_stop;
+    const AuthHost* auth_host = nullptr;  // its pid goes into the status
 };
 
 void AddApiRoutes(httplib::Server& server, DeviceContext& device);

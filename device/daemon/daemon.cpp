@@ -14,6 +14,11 @@
 #include <thread>
 
 #include "api.h"
+#include "auth_host.h"
+#include "device_socket_server.h"
+#include "display_api.h"
+#include "display_server.h"
+#include "lass_relay.h"
 #include "device_state.h"
 #include "device_time.h"
 #include "notification_service.h"
@@ -140,10 +145,21 @@ int RunDaemon(const DaemonOptions& options) {
         return 1;
     }
 
+    DisplayServer display;
+    LassRelay lass;
+    DeviceSocketServer device_socket(root, display, lass);
+    if (std::string error; !device_socket.Start(&error)) {
+        DaemonLog(root, "cannot boot: " + error);
+        return 1;
+    }
     ProcessTable processes;
     NotificationService notifications(processes, root);
-    DeviceContext context{root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }};
+    AuthHost auth_host(root, lass);
+    notifications.SetRestartHook([&auth_host] { auth_host.Restart(); });
+    DeviceContext context{root,          port, processes, notifications,
+                          [] { kill(getpid(), SIGTERM); }, &auth_host};
     AddApiRoutes(server, context);
+    AddDisplayRoutes(server, display);
     server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,
@@ -153,6 +169,7 @@ int RunDaemon(const DaemonOptions& options) {
     platform::AppendDeviceLog("boot");
     ApplyFactoryDefaults();
     notifications.Start();
+    auth_host.Start();
     std::thread listener([&server] { server.listen_after_bind(); });
     WritePort(root, port);
     DaemonLog(root, "device running in " + root.string() +
@@ -162,9 +179,13 @@ int RunDaemon(const DaemonOptions& options) {
     DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
 
     // Programs end first, so that requests waiting for one are answered and the API can close.
+    auth_host.Stop();
     notifications.Stop();
     processes.Close();
     EndOtherDevicePrograms(root);
+    lass.Close();
+    display.Close();
+    device_socket.Stop();
     // The listener may not have entered its loop yet; stop() only takes effect once it has.
     for (int i = 0; i < 500 && !server.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

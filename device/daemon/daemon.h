@@ -6,8 +6,9 @@
 // lock is released. After a crash a new daemon starts on the same root with the state intact:
 // everything lasting lives in the root (registry, clock offset, installed programs, logs).
 //
-// Services that come later (the authentication host, the display link) are started after the
-// notification service and stopped before it, and add their routes next to the API's.
+// The device's socket (device_socket_server.h) serves the display link and the authentication
+// subsystem's requests; the authentication host (auth_host.h) starts after the notification
+// service and stops before it; the display's routes sit next to the API's (display_api.h).
 #pragma once
 
 #include <filesystem>

@@ -44,3 +44,28 @@
 //         "children":[NODE...]}
 // Window handles are unique across the device's programs.
 #pragma once
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace httplib {
+class Server;
+}
+
+namespace handheld::daemon {
+
+class DisplayServer;
+
+// Checks an /api/input body and answers the input in its normal form (the fields of its kind
+// only), or the message of a 400 answer.
+std::expected<nlohmann::json, std::string> ParseInput(std::string_view body);
+
+// The longest text `type` takes, and the longest menu label.
+inline constexpr std::size_t kLongestTypedText = 1024;
+inline constexpr std::size_t kLongestLabel = 256;
+
+void AddDisplayRoutes(httplib::Server& server, DisplayServer& display);
+
+}  // namespace handheld::daemon

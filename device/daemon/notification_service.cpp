@@ -153,6 +153,9 @@ std::vector<ProcessRecord> NotificationService::Restart() {
     platform::AppendDeviceLog("restart: ending every program");
     processes_.EndAll();
     EndOtherDevicePrograms(root_);
+    if (restart_hook_) {
+        restart_hook_();
+    }
     {
         std::lock_guard check(check_mutex_);
         watches_ = WatchTracker();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,9 @@ class NotificationService {
     // The device restarts: every program ends, the start-up device notification comes, watched
     // values are learnt afresh and timers are read again.
     std::vector<ProcessRecord> Restart();
+    // Runs during Restart, once the programs have ended and before the start-up notification
+    // (the authentication host restarts there).
+    void SetRestartHook(std::function<void()> hook) { restart_hook_ = std::move(hook); }
 
     // How long the timer thread waits at most between two looks (host time).
     static constexpr std::chrono::milliseconds kLightCheck{1000};
@@ -72,6 +76,7 @@ class NotificationService {
     bool woken_ = false;
     bool stopping_ = false;
     std::thread thread_;
+    std::function<void()> restart_hook_;
 };
 
 }  // namespace handheld::daemon

@@ -294,6 +294,9 @@ int RunStatus(Args args) {
               << "device time " << status->value("device_time", "?") << ", radio "
               << status->value("radio", "?") << ", " << status->value("programs", 0)
               << " program(s) running\n";
+    if (const long host = status->value("auth_host_pid", 0L); host != 0) {
+        std::cout << "authentication host: pid " << host << "\n";
+    }
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/device_root.h"
 #include "device_verbs.h"
 #include "reg_verb.h"
+#include "screen_verbs.h"
 #include "setup_verbs.h"
 
 namespace handheld {
@@ -33,6 +34,15 @@ constexpr std::array kVerbs = {
     Verb{"number", kNumberUsage, "show or set the phone line's own number", RunNumber},
     Verb{"owner", kOwnerUsage, "set the owner record of the control panel", RunOwner},
     Verb{"log", kLogUsage, "show the device log", RunLog},
+    Verb{"screen", kScreenUsage, "what the device's screen shows (message boxes included)",
+         RunScreen},
+    Verb{"click", kClickUsage, "tap a control of the window in front", RunClick},
+    Verb{"type", kTypeUsage, "tap a control and type into it (or type into the focus)", RunType},
+    Verb{"menu", kMenuUsage, "choose a soft key or menu item", RunMenu},
+    Verb{"tap", kTapUsage, "tap the screen at a pixel", RunTap},
+    Verb{"answer", kAnswerUsage, "press a button of the message box in front", RunAnswer},
+    Verb{"key", kKeyUsage, "press a key", RunKey},
+    Verb{"rotate", kRotateUsage, "turn the screen", RunRotate},
     Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},
 };
 

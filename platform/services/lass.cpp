@@ -1,10 +1,16 @@
-// The authentication subsystem, in the calling process: the active plugin is loaded on first use
-// and stays loaded (its state lives from one verification to the next) until LASSReloadConfig
-// names another one.
+// The authentication subsystem. On a running device every call goes to the device's
+// authentication host (lass_host.h), through the device's socket; otherwise it runs in the calling
+// process: the active plugin is loaded on first use and stays loaded (its state lives from one
+// verification to the next) until LASSReloadConfig names another one.
 #include "platform/lass.h"
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+
+#include "platform/device_link.h"
+#include "platform/lass_host.h"
 
 #include "platform/debug.h"
 #include "platform/module.h"
@@ -94,10 +100,36 @@ DWORD EnsureLoaded() {
     return ERROR_SUCCESS;
 }
 
+// Hands the request to the device and waits for its answer, however long the lock takes. Should
+// the device go away meanwhile, the request is made again once a device answers: the caller never
+// gets an answer that no plugin gave.
+BOOL VerifyOnDevice(platform::device_link::Connection link, const std::string& request) {
+    while (true) {
+        if (link.Send(request)) {
+            if (const auto line = link.Receive()) {
+                const auto answer = nlohmann::json::parse(*line, nullptr, false);
+                if (answer.is_object() && answer.contains("result")) {
+                    const BOOL result = answer.value("result", 0) != 0 ? TRUE : FALSE;
+                    if (!result) {
+                        SetLastError(answer.value("error", 0u));
+                    }
+                    return result;
+                }
+            }
+        }
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            link = platform::device_link::Connect("lass");
+        } while (!link.connected());
+    }
+}
+
 }  // namespace
 
-BOOL VerifyUser(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
-                PVOID extension) {
+namespace platform::lass {
+
+BOOL VerifyUserInProcess(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
+                         PVOID extension) {
     std::lock_guard one_at_a_time(verify_mutex);
     PFN_VerifyUser verify = nullptr;
     {
@@ -113,8 +145,91 @@ BOOL VerifyUser(const GUID* event, LPCWSTR display_text, HWND parent, DWORD opti
     return verify(event, display_text, parent, options, extension);
 }
 
-BOOL LASSReloadConfig() {
+void ReloadConfigInProcess() {
     std::lock_guard lock(plugin_mutex);
     reload_requested = true;
+}
+
+std::string VerifyRequestToJson(const VerifyRequest& request) {
+    nlohmann::json j;
+    if (request.has_event) {
+        const GUID& g = request.event;
+        j["event"] = {g.Data1,    g.Data2,    g.Data3,    g.Data4[0], g.Data4[1], g.Data4[2],
+                      g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]};
+    } else {
+        j["event"] = nullptr;
+    }
+    j["text"] = request.display_text ? nlohmann::json(platform::Utf16ToUtf8(*request.display_text))
+                                     : nlohmann::json(nullptr);
+    j["parent"] = reinterpret_cast<std::uintptr_t>(request.parent);
+    j["options"] = request.options;
+    return j.dump();
+}
+
+std::optional<VerifyRequest> VerifyRequestFromJson(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        return std::nullopt;
+    }
+    VerifyRequest request;
+    const auto& event = j.contains("event") ? j["event"] : nlohmann::json();
+    if (event.is_array() && event.size() == 11) {
+        for (const auto& part : event) {
+            if (!part.is_number_unsigned()) {
+                return std::nullopt;
+            }
+        }
+        request.event.Data1 = event[0].get<DWORD>();
+        request.event.Data2 = event[1].get<WORD>();
+        request.event.Data3 = event[2].get<WORD>();
+        for (int i = 0; i < 8; ++i) {
+            request.event.Data4[i] = event[3 + i].get<BYTE>();
+        }
+        request.has_event = true;
+    } else if (!event.is_null()) {
+        return std::nullopt;
+    }
+    if (j.contains("text") && j["text"].is_string()) {
+        request.display_text = platform::Utf8ToUtf16(j["text"].get<std::string>());
+    }
+    if (j.contains("parent") && j["parent"].is_number_unsigned()) {
+        request.parent = reinterpret_cast<HWND>(j["parent"].get<std::uintptr_t>());
+    }
+    if (j.contains("options") && j["options"].is_number_unsigned()) {
+        request.options = j["options"].get<DWORD>();
+    }
+    return request;
+}
+
+}  // namespace platform::lass
+
+BOOL VerifyUser(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
+                PVOID extension) {
+    auto link = platform::device_link::Connect("lass");
+    if (!link.connected()) {
+        return platform::lass::VerifyUserInProcess(event, display_text, parent, options, extension);
+    }
+    platform::lass::VerifyRequest request;
+    if (event != nullptr) {
+        request.event = *event;
+        request.has_event = true;
+    }
+    if (display_text != nullptr) {
+        request.display_text = std::u16string(display_text);
+    }
+    request.parent = parent;
+    request.options = options;
+    const std::string line = "{\"verify\":" + platform::lass::VerifyRequestToJson(request) + "}";
+    return VerifyOnDevice(std::move(link), line);
+}
+
+BOOL LASSReloadConfig() {
+    platform::lass::ReloadConfigInProcess();
+    if (auto link = platform::device_link::Connect("lass"); link.connected()) {
+        // Answered once the host has it, so that a verification made next sees the change.
+        if (link.Send(R"({"reload":true})")) {
+            link.Receive();
+        }
+    }
     return TRUE;
 }

@@ -1,4 +1,5 @@
 // Building a dialog from its template.
+#include "device_windows.h"
 #include "dialog.h"
 
 namespace platform::user {
@@ -34,6 +35,9 @@ DialogInfo& DialogOf(Window& window) {
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
                               LPARAM param, bool modal, int template_id) {
     const bool child = (t.style & WS_CHILD) != 0;
+    if (!child) {
+        owner = LocalOwner(owner);
+    }
     if (owner != nullptr && !IsWindow(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;

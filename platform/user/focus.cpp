@@ -1,4 +1,5 @@
 // Keyboard focus, the active and foreground window, enabled state and mouse capture.
+#include "device_windows.h"
 #include "thread_state.h"
 #include "window.h"
 
@@ -138,6 +139,9 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() {
+    if (HWND other = OtherProgramForeground(); other != nullptr) {
+        return other;
+    }
     return Foreground();
 }
 

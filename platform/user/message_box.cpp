@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device_windows.h"
 #include "dialog.h"
 
 namespace platform::user {
@@ -161,6 +162,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    owner = LocalOwner(owner);
     if (owner != nullptr && !IsWindow(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;

@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 #include "thread_state.h"
 #include "window.h"
+#include "device_windows.h"
 
 namespace platform::user {
 namespace {
@@ -65,6 +66,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     if (!window_class) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
+    }
+    if ((style & WS_CHILD) == 0) {
+        parent = LocalOwner(parent);
     }
     Window* parent_window = nullptr;
     if (parent != nullptr) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "device_windows.h"
 #include "platform/strings.h"
 #include "thread_state.h"
 #include "window.h"
@@ -14,7 +15,7 @@ namespace {
 struct Table {
     std::mutex mutex;
     std::unordered_map<UINT_PTR, WindowPtr> windows;
-    UINT_PTR next = 0x10010;  // handles are never reused within a process
+    UINT_PTR next = FirstWindowHandle();  // never reused within a process, unique in the device
     std::vector<HWND> top_level;
     HWND foreground = nullptr;
     std::vector<std::shared_ptr<const WindowClass>> classes;

@@ -1,0 +1,252 @@
+#include "display_server.h"
+
+#include <algorithm>
+
+namespace handheld::daemon {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kScreenWidth = 240;
+constexpr int kScreenHeight = 320;
+
+Json EmptyScreen() {
+    return Json{
+        {"width", kScreenWidth},
+        {"height", kScreenHeight},
+        {"foreground", 0},
+        {"focus", 0},
+        {"windows", Json::array()},
+        {"shell", false},
+        {"title_bar", {{"visible", true}, {"title", ""}, {"button", 0}, {"start_icon", true}}}};
+}
+
+std::uint64_t Handle(const Json& value) {
+    return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+}
+
+void CollectHandles(const Json& nodes, Json& out) {
+    if (!nodes.is_array()) {
+        return;
+    }
+    for (const Json& node : nodes) {
+        if (!node.is_object()) {
+            continue;
+        }
+        if (const auto h = Handle(node.value("hwnd", Json())); h != 0) {
+            out.push_back(h);
+        }
+        if (node.contains("children")) {
+            CollectHandles(node["children"], out);
+        }
+    }
+}
+
+}  // namespace
+
+std::uint64_t DisplayServer::AddClient(long pid, std::string program, Sender send) {
+    std::lock_guard lock(mutex_);
+    Client client;
+    client.id = next_client_++;
+    client.pid = pid;
+    client.program = std::move(program);
+    client.send = std::move(send);
+    client.screen = EmptyScreen();
+    clients_.push_back(std::move(client));
+    return clients_.back().id;
+}
+
+void DisplayServer::RemoveClient(std::uint64_t id) {
+    std::vector<std::pair<Sender, std::string>> out;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(clients_, [id](const Client& c) { return c.id == id; });
+        ++version_;
+        QueueView(out);
+    }
+    changed_.notify_all();
+    for (auto& [send, line] : out) {
+        send(line);
+    }
+}
+
+void DisplayServer::OnScreen(std::uint64_t id, Json screen, std::string text) {
+    std::vector<std::pair<Sender, std::string>> out;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(clients_.begin(), clients_.end(),
+                               [id](const Client& c) { return c.id == id; });
+        if (it == clients_.end()) {
+            return;
+        }
+        const bool was_showing = it->showing;
+        const std::uint64_t was_foreground = it->foreground;
+        it->showing = screen.contains("windows") && screen["windows"].is_array() &&
+                      !screen["windows"].empty();
+        it->foreground = Handle(screen.value("foreground", Json()));
+        it->screen = std::move(screen);
+        it->text = std::move(text);
+        if (it->showing && (!was_showing || it->foreground != was_foreground)) {
+            std::rotate(clients_.begin(), it, it + 1);
+        } else if (!it->showing) {
+            std::rotate(it, it + 1, clients_.end());
+        }
+        ++version_;
+        QueueView(out);
+    }
+    changed_.notify_all();
+    for (auto& [send, line] : out) {
+        send(line);
+    }
+}
+
+void DisplayServer::OnHandled(std::uint64_t id, std::uint64_t seq,
+                              std::optional<std::string> error) {
+    {
+        std::lock_guard lock(mutex_);
+        for (Client& c : clients_) {
+            if (c.id == id) {
+                c.handled = std::max(c.handled, seq);
+                if (error) {
+                    c.refused = std::make_pair(seq, std::move(*error));
+                }
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+const DisplayServer::Client* DisplayServer::Front() const {
+    for (const Client& c : clients_) {
+        if (c.showing) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+Json DisplayServer::ViewLocked() const {
+    Json windows = Json::array();
+    for (const Client& c : clients_) {
+        CollectHandles(c.screen.value("windows", Json()), windows);
+    }
+    const Client* front = Front();
+    return Json{{"foreground", front != nullptr ? front->foreground : 0}, {"windows", windows}};
+}
+
+Json DisplayServer::View() const {
+    std::lock_guard lock(mutex_);
+    return ViewLocked();
+}
+
+void DisplayServer::QueueView(std::vector<std::pair<Sender, std::string>>& out) {
+    std::string view = Json{{"device", ViewLocked()}}.dump();
+    if (view == last_view_) {
+        return;
+    }
+    last_view_ = view;
+    for (const Client& c : clients_) {
+        out.emplace_back(c.send, view);
+    }
+}
+
+Json DisplayServer::CurrentLocked() const {
+    const Client* front = Front();
+    Json programs = Json::array();
+    for (const Client& c : clients_) {
+        programs.push_back(
+            Json{{"program", c.program},
+                 {"pid", c.pid},
+                 {"foreground", c.foreground},
+                 {"windows", c.showing ? c.screen.value("windows", Json::array()).size() : 0}});
+    }
+    Json current{{"version", version_}, {"programs", programs}};
+    if (front != nullptr) {
+        current["program"] = front->program;
+        current["pid"] = front->pid;
+        current["screen"] = front->screen;
+        current["text"] = front->text;
+    } else {
+        current["program"] = nullptr;
+        current["pid"] = nullptr;
+        current["screen"] = EmptyScreen();
+        current["text"] = "(no window on the screen)\n";
+    }
+    return current;
+}
+
+Json DisplayServer::Current() const {
+    std::lock_guard lock(mutex_);
+    return CurrentLocked();
+}
+
+std::optional<Json> DisplayServer::WaitForChange(std::uint64_t seen,
+                                                 std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return closed_ || version_ != seen; }) || closed_) {
+        return std::nullopt;
+    }
+    return CurrentLocked();
+}
+
+std::expected<Json, DisplayError> DisplayServer::Input(const Json& input,
+                                                       std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const bool rotate = input.value("kind", "") == "rotate";
+    const Client* front = Front();
+    if (front == nullptr && !(rotate && !clients_.empty())) {
+        return std::unexpected(DisplayError{409, "nothing is on the screen"});
+    }
+    const std::uint64_t target = front != nullptr ? front->id : clients_.front().id;
+    const std::uint64_t seq = next_seq_++;
+    const std::string line = Json{{"input", input}, {"seq", seq}}.dump();
+    std::vector<Sender> sends;
+    for (const Client& c : clients_) {
+        // The screen turns for every program; the rest goes to the one in front.
+        if (rotate || c.id == target) {
+            sends.push_back(c.send);
+        }
+    }
+    lock.unlock();
+    for (const Sender& send : sends) {
+        send(line);
+    }
+    lock.lock();
+    std::optional<std::string> refused;
+    const bool handled = changed_.wait_for(lock, timeout, [&] {
+        if (closed_) {
+            return true;
+        }
+        auto it = std::find_if(clients_.begin(), clients_.end(),
+                               [target](const Client& c) { return c.id == target; });
+        if (it == clients_.end()) {
+            return true;  // the program ended with it
+        }
+        if (it->refused && it->refused->first == seq) {
+            refused = it->refused->second;
+            return true;
+        }
+        return it->handled >= seq;
+    });
+    if (refused) {
+        return std::unexpected(DisplayError{409, *refused});
+    }
+    Json answer = CurrentLocked();
+    answer["handled"] = handled && !closed_;
+    return answer;
+}
+
+bool DisplayServer::Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+void DisplayServer::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace handheld::daemon

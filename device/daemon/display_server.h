@@ -1,0 +1,87 @@
+// The display server: the screens that the device's GUI programs publish through the display link,
+// their order on the device, and the input that goes to the program in front (display_api.h).
+//
+// The program whose foreground window changed last (a new dialog, a message box) comes to the
+// front; a program that shows nothing drops to the back. The device's foreground window is the
+// foreground window of the program in front.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace handheld::daemon {
+
+struct DisplayError {
+    int status;  // 400, 409
+    std::string message;
+};
+
+class DisplayServer {
+  public:
+    using Sender = std::function<bool(const std::string& line)>;
+
+    // A GUI program connected; returns its client number.
+    std::uint64_t AddClient(long pid, std::string program, Sender send);
+    void RemoveClient(std::uint64_t client);
+    // What the program shows now: its snapshot (ScreenToJson) and the plain-text picture.
+    void OnScreen(std::uint64_t client, nlohmann::json screen, std::string text);
+    // The program has taken input `seq` and published what it shows after it (or refused it).
+    void OnHandled(std::uint64_t client, std::uint64_t seq, std::optional<std::string> error);
+
+    // GET /api/screen.
+    nlohmann::json Current() const;
+    // Waits (host time) until the screen's version differs from `seen`; the current screen, or
+    // nullopt on time-out or when the server closes.
+    std::optional<nlohmann::json> WaitForChange(std::uint64_t seen,
+                                                std::chrono::milliseconds timeout);
+    // Hands the input (a checked /api/input request) to the program in front and waits until it
+    // has handled it, at most `timeout`. The answer is Current() with "handled".
+    std::expected<nlohmann::json, DisplayError> Input(const nlohmann::json& input,
+                                                      std::chrono::milliseconds timeout);
+    // {"foreground": HWND, "windows": [HWND...]}: the device-wide view of windows.
+    nlohmann::json View() const;
+
+    // The daemon stops: every waiter returns.
+    void Close();
+    bool Closed() const;
+
+  private:
+    struct Client {
+        std::uint64_t id = 0;
+        long pid = 0;
+        std::string program;
+        Sender send;
+        nlohmann::json screen;
+        std::string text;
+        bool showing = false;
+        std::uint64_t foreground = 0;
+        std::uint64_t handled = 0;
+        std::optional<std::pair<std::uint64_t, std::string>> refused;
+    };
+
+    const Client* Front() const;
+    nlohmann::json ViewLocked() const;
+    nlohmann::json CurrentLocked() const;
+    // Sends the device view to every program when it changed; called with the lock held, sends
+    // after it is released through `out`.
+    void QueueView(std::vector<std::pair<Sender, std::string>>& out);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Client> clients_;  // front first
+    std::uint64_t next_client_ = 1;
+    std::uint64_t next_seq_ = 1;
+    std::uint64_t version_ = 1;
+    std::string last_view_;
+    bool closed_ = false;
+};
+
+}  // namespace handheld::daemon

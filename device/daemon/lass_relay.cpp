@@ -1,0 +1,117 @@
+#include "lass_relay.h"
+
+namespace handheld::daemon {
+namespace {
+
+using Json = nlohmann::json;
+
+// How often a waiting request looks whether its requester is still there.
+constexpr std::chrono::milliseconds kRequesterCheck{200};
+
+std::string VerifyLine(std::uint64_t id, const Json& request) {
+    return Json{{"verify", request}, {"id", id}}.dump();
+}
+
+}  // namespace
+
+std::optional<Json> LassRelay::Verify(const Json& request, const std::function<bool()>& gone) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t id = next_id_++;
+    pending_[id] = Pending{request, std::nullopt};
+    // Sent under the lock, so that a host that connects meanwhile gets every request once, in
+    // order; the host reads its socket all the time.
+    if (host_) {
+        host_(VerifyLine(id, request));
+    }
+    while (true) {
+        changed_.wait_for(lock, kRequesterCheck);
+        auto it = pending_.find(id);
+        if (it != pending_.end() && it->second.answer) {
+            Json answer = std::move(*it->second.answer);
+            pending_.erase(it);
+            changed_.notify_all();
+            return answer;
+        }
+        if (closed_ || gone()) {
+            pending_.erase(id);
+            changed_.notify_all();
+            return std::nullopt;
+        }
+    }
+}
+
+void LassRelay::Reload() {
+    std::lock_guard lock(mutex_);
+    if (!host_ || !host_(R"({"reload":true})")) {
+        reload_pending_ = true;
+    }
+}
+
+std::uint64_t LassRelay::HostConnected(Sender send) {
+    std::lock_guard lock(mutex_);
+    host_ = std::move(send);
+    host_number_ = ++hosts_seen_;
+    if (reload_pending_) {
+        reload_pending_ = false;
+        host_(R"({"reload":true})");
+    }
+    for (const auto& [id, pending] : pending_) {
+        if (!pending.answer) {
+            host_(VerifyLine(id, pending.request));
+        }
+    }
+    changed_.notify_all();
+    return host_number_;
+}
+
+void LassRelay::HostAnswer(const Json& answer) {
+    if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_unsigned()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        auto it = pending_.find(answer["id"].get<std::uint64_t>());
+        if (it == pending_.end() || it->second.answer) {
+            return;
+        }
+        it->second.answer =
+            Json{{"result", answer.value("result", 0)}, {"error", answer.value("error", 0u)}};
+    }
+    changed_.notify_all();
+}
+
+void LassRelay::HostGone(std::uint64_t host) {
+    std::lock_guard lock(mutex_);
+    if (host == host_number_) {
+        host_ = nullptr;
+        host_number_ = 0;
+    }
+}
+
+std::uint64_t LassRelay::HostsSeen() const {
+    std::lock_guard lock(mutex_);
+    return hosts_seen_;
+}
+
+bool LassRelay::WaitForHost(std::uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        return closed_ || (hosts_seen_ > seen && host_);
+    }) && !closed_;
+}
+
+std::size_t LassRelay::Open() const {
+    std::lock_guard lock(mutex_);
+    return pending_.size();
+}
+
+void LassRelay::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        host_ = nullptr;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace handheld::daemon

@@ -1,0 +1,97 @@
+// lasshost.exe, the device's authentication host: the one process where the active plugin runs.
+//
+// It keeps the plugin loaded from one verification to the next (so the plugin's own state, such
+// as its failed-attempts count, lives on), runs the verifications that the device's programs ask
+// for one at a time in the order they came, and shows the plugin's windows through the display
+// link. At its start it first raises the platform's start-up event (platform/lass_host.h): a lock
+// left pending by a host that was killed, or by a device that went off, comes back on the screen
+// before anything else is answered. It lives as long as the device's daemon: when the daemon goes,
+// it goes too, leaving the lock record as it is.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/device_link.h"
+#include "platform/device_log.h"
+#include "platform/display_link.h"
+#include "platform/lass_host.h"
+#include "platform/winmain.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Request {
+    std::uint64_t id = 0;
+    std::string verify;  // the request object as JSON text
+};
+
+std::mutex queue_mutex;
+std::condition_variable queue_changed;
+std::deque<Request> queue;
+
+void ReadRequests(platform::device_link::Connection* device) {
+    while (const auto line = device->Receive()) {
+        const Json message = Json::parse(*line, nullptr, false);
+        if (!message.is_object()) {
+            continue;
+        }
+        if (message.contains("reload")) {
+            platform::lass::ReloadConfigInProcess();
+        } else if (message.contains("verify") && message.contains("id") &&
+                   message["id"].is_number_unsigned()) {
+            std::lock_guard lock(queue_mutex);
+            queue.push_back(Request{message["id"].get<std::uint64_t>(), message["verify"].dump()});
+            queue_changed.notify_all();
+        }
+    }
+    // Whatever is on the screen stays unanswered: the next host shows a pending lock again.
+    platform::AppendDeviceLog("the device has gone; the authentication host ends");
+    _exit(3);
+}
+
+Request NextRequest() {
+    std::unique_lock lock(queue_mutex);
+    queue_changed.wait(lock, [] { return !queue.empty(); });
+    Request request = std::move(queue.front());
+    queue.pop_front();
+    return request;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    platform::user::ConnectDisplayLink();
+    platform::device_link::Connection device = platform::device_link::Connect("host");
+    if (!device.connected()) {
+        platform::AppendDeviceLog("no device to serve: the authentication host ends");
+        return 1;
+    }
+    std::thread reader(ReadRequests, &device);
+    reader.detach();
+
+    platform::lass::VerifyUserInProcess(&platform::lass::AE_DEVICE_START, nullptr, nullptr, 0,
+                                        nullptr);
+    platform::user::FlushDisplayLink();
+
+    while (true) {
+        const Request request = NextRequest();
+        const auto parsed = platform::lass::VerifyRequestFromJson(request.verify);
+        BOOL result = FALSE;
+        DWORD error = ERROR_INVALID_PARAMETER;
+        if (parsed) {
+            SetLastError(ERROR_SUCCESS);
+            result = platform::lass::VerifyUserInProcess(
+                parsed->has_event ? &parsed->event : nullptr,
+                parsed->display_text ? parsed->display_text->c_str() : nullptr, parsed->parent,
+                parsed->options, nullptr);
+            error = result ? ERROR_SUCCESS : GetLastError();
+        }
+        platform::user::FlushDisplayLink();
+        device.Send(Json{{"id", request.id}, {"result", result ? 1 : 0}, {"error", error}}.dump());
+    }
+}

@@ -1,0 +1,181 @@
+// A lock end to end on a running device: the authentication host shows lap_qz's lock screen on the
+// device's display, the person on the other side uses the screen through the handheld tool, and
+// the lock survives the host being killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "platform/clock_seam.h"
+#include "tool_runner.h"
+
+namespace handheld::testing {
+namespace {
+
+constexpr char kGeneral[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\General";
+constexpr char kSettings[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings";
+constexpr char kPasswordField[] = "1008";
+constexpr char kOk[] = "40003";
+
+std::int64_t LocalMs(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
+    return *platform::clock::FromSystemTime(SYSTEMTIME{year, month, 0, day, hour, minute, 0, 0},
+                                            /*local=*/true);
+}
+
+bool Matches(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+class LockTest : public ::testing::Test {
+  protected:
+    LockTest() : device_(LocalMs(2030, 1, 31, 21, 5)) {}
+
+    ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+
+    // A device with the suite, its owner and password, that locks when it wakes up.
+    void SetUpLockingDevice() const {
+        device_.Boot();
+        ASSERT_EQ(Tool({"install"}).code, 0);
+        const ToolResult provisioned =
+            Tool({"provision", "--password", "secret1", "--owner-name", "Ann Owner",
+                  "--owner-email", "ann@example.com", "--phone", "5551234567"});
+        ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+        device_.RegSet(kSettings, "AutoLock", "REG_SZ", "Power off");
+    }
+
+    // Real processes answer in their own time: looks again (bounded) until `done` holds for the
+    // screen's text, and returns the last text seen.
+    std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            text = Tool({"screen"}).out;
+            if (done(text)) {
+                return text;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the screen did not come to the expected state:\n" << text;
+        return text;
+    }
+
+    std::string WaitForLockScreen() const {
+        return WaitForScreen([](const std::string& t) { return Matches(t, "\\(template 103\\)"); });
+    }
+
+    // The programs the device started, once they have all ended.
+    std::string EndedPrograms() const { return Tool({"ps", "--wait"}).out; }
+
+    int HostPid() const {
+        const ToolResult status = Tool({"status"});
+        std::smatch match;
+        if (std::regex_search(status.out, match, std::regex(R"(authentication host: pid (\d+))"))) {
+            return std::stoi(match[1]);
+        }
+        return 0;
+    }
+
+    TestDevice device_;
+};
+
+TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
+    SetUpLockingDevice();
+    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    const std::string locked = WaitForLockScreen();
+    EXPECT_TRUE(Matches(locked, "edit 1008")) << locked;
+    EXPECT_TRUE(Matches(locked, "static 1005 \"Ann Owner\"")) << locked;
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+
+    const ToolResult typed = Tool({"type", kPasswordField, "guess"});
+    ASSERT_EQ(typed.code, 0) << typed.err;
+    const ToolResult wrong = Tool({"menu", kOk});
+    ASSERT_EQ(wrong.code, 0) << wrong.err;
+    EXPECT_TRUE(Matches(wrong.out, "Wrong Password!")) << wrong.out;
+    EXPECT_TRUE(Matches(wrong.out, "\"Oops...\"")) << wrong.out;
+    const ToolResult answered = Tool({"answer", "ok"});
+    ASSERT_EQ(answered.code, 0) << answered.err;
+    EXPECT_FALSE(Matches(answered.out, "Wrong Password!")) << answered.out;
+    EXPECT_TRUE(Matches(answered.out, "\\(template 103\\)")) << answered.out;
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+
+    // The field kept the wrong text: take it back before typing the password.
+    ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
+    const ToolResult unlocked = Tool({"menu", kOk});
+    ASSERT_EQ(unlocked.code, 0) << unlocked.err;
+    EXPECT_EQ(unlocked.out, "(no window on the screen)\n");
+    EXPECT_TRUE(Matches(EndedPrograms(),
+                        "Zadedodu.exe \\[pid \\d+\\] \"AppRunAfterWakeup\" "
+                        "\\(event wake\\): exit 0\n"));
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
+    EXPECT_TRUE(Matches(Tool({"log"}).out, "Zadedodu.exe: exit 0\n"));
+}
+
+TEST_F(LockTest, TwoEventsAtOnceShowOneLockScreen) {
+    SetUpLockingDevice();
+    device_.RegSet("HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Configuration", "SDCR", "REG_SZ", "yes");
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    ASSERT_EQ(Tool({"card", "remove"}).code, 0);
+    WaitForLockScreen();
+    const std::string json = Tool({"screen", "--json"}).out;
+    EXPECT_TRUE(Matches(json, "\"template_id\": 103")) << json;
+    EXPECT_FALSE(Matches(json, "\"template_id\": 103[\\s\\S]*\"template_id\": 103")) << json;
+
+    ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
+    ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+    const std::string ended = EndedPrograms();
+    EXPECT_TRUE(Matches(ended, "\"AppRunAfterWakeup\" \\(event wake\\): exit 0\n")) << ended;
+    EXPECT_TRUE(Matches(ended,
+                        "\"AppRunDeviceChange /REMOVE DSK1:\" \\(event device-remove DSK1:\\): "
+                        "exit 0\n"))
+        << ended;
+    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+}
+
+TEST_F(LockTest, KillingTheHostDuringALockBringsTheLockScreenBack) {
+    SetUpLockingDevice();
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    WaitForLockScreen();
+    const int host = HostPid();
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    WaitForScreen([&](const std::string& t) {
+        return HostPid() != host && HostPid() != 0 && Matches(t, "\\(template 103\\)");
+    });
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+    // The program that asked for the lock is still waiting for its answer.
+    EXPECT_TRUE(Matches(Tool({"ps"}).out, "\"AppRunAfterWakeup\" \\(event wake\\): running"))
+        << Tool({"ps"}).out;
+
+    ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
+    ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+    EXPECT_TRUE(Matches(EndedPrograms(), "\"AppRunAfterWakeup\" \\(event wake\\): exit 0\n"));
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+}
+
+TEST_F(LockTest, InputThatCannotBeDoneIsRefused) {
+    SetUpLockingDevice();
+    const ToolResult nothing = Tool({"click", "1"});
+    EXPECT_EQ(nothing.code, 1);
+    EXPECT_TRUE(Matches(nothing.err, "nothing is on the screen")) << nothing.err;
+    EXPECT_EQ(Tool({"tap", "x", "1"}).code, 2);
+    EXPECT_EQ(Tool({"answer", "maybe"}).code, 1);
+    EXPECT_EQ(Tool({"key", "f13"}).code, 1);
+
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    WaitForLockScreen();
+    const ToolResult missing = Tool({"click", "4242"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(Matches(missing.err, "no control 4242")) << missing.err;
+    const ToolResult no_box = Tool({"answer", "ok"});
+    EXPECT_EQ(no_box.code, 1);
+    EXPECT_TRUE(Matches(no_box.err, "no message box")) << no_box.err;
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+}
+
+}  // namespace
+}  // namespace handheld::testing
