@@ -42,6 +42,11 @@ WCHAR LockTimeCopy[kLockTimeChars + 1] = {};
 WCHAR NoteCopy[kNoteChars + 1] = {};
 HFONT ClockFont = nullptr;
 WCHAR OutgoingSms[kOutgoingSmsChars + 1] = {};
+WCHAR SmsDestinationCopy[kSmsDestinationChars + 1] = {};
+WCHAR AxnCopy[kAxnChars + 1] = {};
+WCHAR PhoneNumberCopy[kPhoneNumberChars + 1] = {};
+WCHAR AckEmailCopy[kOwnerEmailChars + 1] = {};
+WCHAR InstallationId[kInstallationIdChars + 1] = {};
 
 namespace {
 
@@ -152,6 +157,11 @@ void ResetPluginState() {
     Clear(NoteCopy);
     ClockFont = nullptr;
     Clear(OutgoingSms);
+    Clear(SmsDestinationCopy);
+    Clear(AxnCopy);
+    Clear(PhoneNumberCopy);
+    Clear(AckEmailCopy);
+    Clear(InstallationId);
 }
 
 extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {

@@ -60,6 +60,12 @@ inline constexpr int kFailedAttemptsTextChars = 2;
 inline constexpr int kOwnerNumberChars = 15;
 // The acknowledgement being sent.
 inline constexpr int kOutgoingSmsChars = 127;
+// What the acknowledgements carry besides OwnerEmail: the requester's number, the action word,
+// the device's own number and the installation identifier.
+inline constexpr int kSmsDestinationChars = 19;
+inline constexpr int kAxnChars = 5;
+inline constexpr int kPhoneNumberChars = 15;
+inline constexpr int kInstallationIdChars = 5;
 
 // The owner call number slots, one per COData selector.
 enum OwnerNumberSlot {
@@ -121,6 +127,13 @@ extern HFONT ClockFont;
 
 // The acknowledgement being built and sent.
 extern WCHAR OutgoingSms[kOutgoingSmsChars + 1];
+// The acknowledgements' values, read once before the lock acknowledgement and reused for the
+// unlock acknowledgement of the same lock.
+extern WCHAR SmsDestinationCopy[kSmsDestinationChars + 1];
+extern WCHAR AxnCopy[kAxnChars + 1];
+extern WCHAR PhoneNumberCopy[kPhoneNumberChars + 1];
+extern WCHAR AckEmailCopy[kOwnerEmailChars + 1];
+extern WCHAR InstallationId[kInstallationIdChars + 1];
 
 // Reads a setting into its copy: a missing value leaves the copy empty, a longer one is cut to
 // the copy's width.
@@ -165,6 +178,15 @@ inline constexpr UINT_PTR kClockTimerId = 1;
 // Neither reports failure: the lock goes on whatever happens.
 void SendLockAcknowledgement();
 void SendUnlockAcknowledgement();
+// The installation identifier: WID under General, created at the first need (see
+// acknowledgement.cpp). Empty when the store cannot keep it.
+void ReadInstallationId(LPWSTR id, int capacity);
+// The acknowledgement's time stamp for `time` ("010520070905" for 21:05 on 5 January 2007).
+void FormatAckStamp(const SYSTEMTIME& time, LPWSTR stamp, int capacity);
+// Builds an acknowledgement into `text` (at most kOutgoingSmsChars characters): `action` after
+// "AXN=", then the copies above and `stamp`. Every line is always kept: should the whole not fit,
+// the e-mail address is shortened.
+void BuildAcknowledgement(LPCWSTR action, LPCWSTR stamp, LPWSTR text, int capacity);
 
 // --- Phone line and contacts (phone_line.cpp) ------------------------------------------------
 

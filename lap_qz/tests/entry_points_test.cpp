@@ -146,7 +146,7 @@ TEST_F(EntryPoints, TheModuleLocksThroughThePlatform) {
             .ExpectDialog(u"Tarvel Zadedodu")
             .ExpectImage(IDC_PADLOCK, IDB_PADLOCK_CLOSED)
             .ExpectImage(IDC_PRODUCT_ICON, IDI_PRODUCT)
-            .ExpectText(IDC_NAME_LINE, u"Pelmora Tarvel")
+            .ExpectText(IDC_NAME_LINE, u"Owner")  // ShowOwner is on at first run
             .ExpectSoftKeys({u"Toggle", u"OK"});
         WrongPassword(user);
         Unlock(user);

@@ -93,7 +93,8 @@ inline ScriptedUser& WrongPassword(ScriptedUser& user, std::u16string_view wrong
         .ExpectMessageBox(u"Oops...", u"Wrong Password!", MB_ICONHAND)
         .Answer(IDOK)
         .ExpectDialog(IDD_LOCK_SCREEN)
-        .ExpectText(IDC_PASSWORD, wrong);  // the field keeps what was typed
+        // The field keeps what was typed, masked as first-run setup leaves LockImage.
+        .ExpectText(IDC_PASSWORD, std::u16string(wrong.size(), u'*'));
     return user.Type(IDC_PASSWORD, std::u16string(wrong.size(), u'\b'));
 }
 
