@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "api.h"
+#include "contacts_api.h"
+#include "sms_centre.h"
 #include "auth_host.h"
 #include "device_socket_server.h"
 #include "display_api.h"
@@ -159,6 +161,8 @@ int RunDaemon(const DaemonOptions& options) {
     DeviceContext context{root,          port, processes, notifications,
                           [] { kill(getpid(), SIGTERM); }, &auth_host};
     AddApiRoutes(server, context);
+    AddSmsRoutes(server);
+    AddContactsRoutes(server);
     AddDisplayRoutes(server, display);
     server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {

@@ -8,6 +8,8 @@
 #include "reg_verb.h"
 #include "screen_verbs.h"
 #include "setup_verbs.h"
+#include "sms_verbs.h"
+#include "contacts_verbs.h"
 
 namespace handheld {
 namespace {
@@ -43,6 +45,10 @@ constexpr std::array kVerbs = {
     Verb{"answer", kAnswerUsage, "press a button of the message box in front", RunAnswer},
     Verb{"key", kKeyUsage, "press a key", RunKey},
     Verb{"rotate", kRotateUsage, "turn the screen", RunRotate},
+    Verb{"sms", kSmsUsage, "receive a message, show the outbox and inbox, build a secure request",
+         RunSms},
+    Verb{"contacts", kContactsUsage, "list, add, edit and remove the device's contacts",
+         RunContacts},
     Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},
 };
 
