@@ -440,6 +440,25 @@ TEST_F(LockScreen, TheInformationViewShowsWhenAndWhy) {
     user.Finish();
 }
 
+TEST_F(LockScreen, ComesBackInFrontOfAWindowThatCoveredIt) {
+    HWND other = nullptr;
+    RequestLockRecord(kReasonLockNow);
+    ScriptedUser user;
+    user.ExpectDialog(IDD_LOCK_SCREEN)
+        .Do([&other] {
+            other = CreateWindowExW(0, u"static", u"Intruder", WS_POPUP | WS_VISIBLE, 0, 0, 240,
+                                    320, nullptr, nullptr, nullptr, nullptr);
+            SetForegroundWindow(other);
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        })
+        .Wait(60000)  // the clock's tick
+        .ExpectDialog(IDD_LOCK_SCREEN);
+    Unlock(user);
+    EXPECT_TRUE(Verify());
+    user.Finish();
+    DestroyWindow(other);
+}
+
 TEST_F(LockScreen, CallButtonsDialTheirNumbers) {
     struct Case {
         LPCWSTR reason;
