@@ -24,6 +24,15 @@ const programs = process.env.HANDHELD_PROGRAM_PATH ??
 
 export const artifacts = process.env.HANDHELD_ARTIFACTS ?? path.join(repository, 'artifacts');
 
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export class Device {
   // `fakeTime`: the device clock in ms since 1970; it moves only when a test sets it.
   constructor(fakeTime = Date.UTC(2030, 0, 31, 20, 0, 0)) {
@@ -42,6 +51,7 @@ export class Device {
     const port = /127\.0\.0\.1:(\d+)\//.exec(status);
     if (!port) throw new Error(`no port in: ${status}`);
     this.url = `http://127.0.0.1:${port[1]}/`;
+    this.pid = Number(/\(pid (\d+)\)/.exec(status)?.[1] ?? 0);
     return this;
   }
 
@@ -52,13 +62,21 @@ export class Device {
               '--phone', '5551234567');
   }
 
-  stop() {
+  // Stops the device; a sanitizer's report in the daemon's log fails the test.
+  async stop() {
     try {
       this.tool('stop');
     } catch {
       // Not running: nothing to stop.
     }
+    // The daemon lets go of the root before its last words (a leak report) are written.
+    for (let i = 0; i < 500 && this.pid && alive(this.pid); ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    const log = path.join(this.root, 'daemon.log');
+    const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
     fs.rmSync(this.root, { recursive: true, force: true });
+    if (/Sanitizer|runtime error:/.test(text)) throw new Error(`the daemon reported a fault:\n${text}`);
   }
 }
 

@@ -15,7 +15,7 @@ before(() => {
 
 after(async () => {
   await browser?.close();
-  device?.stop();
+  await device?.stop();
 });
 
 test('wake shows the lock screen, a wrong password is refused and the right one unlocks', async () => {

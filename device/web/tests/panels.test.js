@@ -14,7 +14,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  device?.stop();
+  await device?.stop();
 });
 
 test('the hardware panel sets the radio and the clock and raises events', async () => {
