@@ -1,0 +1,147 @@
+// A remote lock end to end, as the owner of a lost handheld lives it: a LOCK by SMS brings up the
+// lost-and-found lock screen in the chosen colour on the device's display and acknowledges the
+// lock to the sender; the password typed on the screen unlocks it and sends the unlock
+// acknowledgement with the failed attempts; a NOTE shows its note on the lock screen. The suite
+// runs for real: sms_qz in the daemon, lap_qz in the authentication host.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "platform/clock_seam.h"
+#include "tool_runner.h"
+
+namespace handheld::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char kGeneral[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\General";
+constexpr char kConfiguration[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Configuration";
+constexpr char kPasswordField[] = "1008";
+constexpr char kOk[] = "40003";
+constexpr char kClaimed[] = "claimed by {3AB4C10E-673C-494c-98A2-CC2E91A48115} (sms_qz.dll)\n";
+
+bool Matches(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+class RemoteLockTest : public ::testing::Test {
+  protected:
+    // 21:05 on 31 January 2030, local time.
+    RemoteLockTest()
+        : device_(*platform::clock::FromSystemTime(SYSTEMTIME{2030, 1, 0, 31, 21, 5, 0, 0},
+                                                   /*local=*/true)) {}
+
+    ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+
+    void SetUpSuite() const {
+        device_.Boot();
+        ASSERT_EQ(Tool({"install"}).code, 0);
+        const ToolResult provisioned =
+            Tool({"provision", "--password", "secret1", "--owner-name", "Ann Owner",
+                  "--owner-email", "ann@example.com", "--phone", "5551234567"});
+        ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+        // Lost-and-found colour 3 of the twelve: RGB(128, 255, 192).
+        device_.RegSet(kConfiguration, "Color", "REG_DWORD", "3");
+    }
+
+    // Looks again (bounded) until the screen shows what `done` wants; the last text seen.
+    std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            text = Tool({"screen"}).out;
+            if (done(text)) {
+                return text;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the screen did not come to the expected state:\n" << text;
+        return text;
+    }
+
+    Json Outbox() const {
+        const ToolResult outbox = Tool({"sms", "outbox", "--json"});
+        EXPECT_EQ(outbox.code, 0) << outbox.err;
+        return Json::parse(outbox.out)["messages"];
+    }
+
+    TestDevice device_;
+};
+
+// The acknowledgement's eight lines, with the action of its second line.
+std::string Acknowledgement(const std::string& action) {
+    return "\\[DADUVARE\\]\nAXN=" + action +
+           "\nWID=[0-9A-Z]{1,5}\nTEL=5551234567\nEML=ann@example\\.com\nONT=013120300905\n"
+           "TYP=User\nREM=";
+}
+
+TEST_F(RemoteLockTest, LockBySmsShowsTheLostAndFoundScreenAndAcknowledgesLockAndUnlock) {
+    SetUpSuite();
+    ASSERT_EQ(Tool({"sms", "receive", "+15551234", "TarvelSecurityForTreo LOCK secret1"}).out,
+              kClaimed);
+    const std::string locked =
+        WaitForScreen([](const std::string& t) { return Matches(t, "\\(template 103\\)"); });
+    EXPECT_TRUE(Matches(locked, "static 1003 \"Reward for Return\\.\"")) << locked;
+    EXPECT_TRUE(Matches(locked, "dialog \\(template 103\\)[^\n]* background #80FFC0")) << locked;
+    EXPECT_TRUE(Matches(locked, "static 1005 \"Ann Owner\"")) << locked;
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockType"), "By: Remote Lock");
+
+    // The lock acknowledgement went out before the screen came up.
+    Json outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 1u) << outbox.dump(2);
+    EXPECT_EQ(outbox[0]["to"], "+15551234");
+    EXPECT_EQ(outbox[0]["address_type"], "international");
+    EXPECT_EQ(outbox[0]["message_class"], "1");
+    EXPECT_TRUE(Matches(outbox[0]["text"], "^" + Acknowledgement("LOCK") + "$"))
+        << outbox[0]["text"];
+
+    // One wrong password, then the right one.
+    ASSERT_EQ(Tool({"type", kPasswordField, "guess"}).code, 0);
+    const ToolResult wrong = Tool({"menu", kOk});
+    EXPECT_TRUE(Matches(wrong.out, "Wrong Password!")) << wrong.out;
+    ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+    ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
+    EXPECT_EQ(Tool({"menu", kOk}).out, "(no window on the screen)\n");
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
+
+    outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 2u) << outbox.dump(2);
+    EXPECT_EQ(outbox[1]["to"], "+15551234");
+    EXPECT_TRUE(Matches(outbox[1]["text"], "^" + Acknowledgement("UNLOCK\\|1") + "$"))
+        << outbox[1]["text"];
+    const ToolResult listed = Tool({"sms", "outbox"});
+    EXPECT_TRUE(Matches(listed.out,
+                        "to \\+15551234 \\(international\\)\n    \\[DADUVARE\\]\n"
+                        "    AXN=UNLOCK\\|1\n"))
+        << listed.out;
+}
+
+TEST_F(RemoteLockTest, NoteBySmsShowsItsNoteOnTheLockScreen) {
+    SetUpSuite();
+    ASSERT_EQ(Tool({"sms", "receive", "+15551234",
+                    "TarvelSecurityForTreo NOTE secret1 Please call 555 0101"})
+                  .out,
+              kClaimed);
+    const std::string locked = WaitForScreen([](const std::string& t) {
+        return Matches(t, "\\(template 103\\)") && Matches(t, "Please call 555 0101");
+    });
+    EXPECT_TRUE(Matches(locked, "\\| Please call 555 0101 +\\|")) << locked;
+    const Json outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_TRUE(Matches(outbox[0]["text"], "^" + Acknowledgement("NOTE") + "$"))
+        << outbox[0]["text"];
+
+    ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
+    EXPECT_EQ(Tool({"menu", kOk}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(Matches(Outbox()[1]["text"], "^" + Acknowledgement("UNLOCK\\|0") + "$"));
+    EXPECT_EQ(device_.RegGet(kConfiguration, "RLMNoteData1"), "");
+}
+
+}  // namespace
+}  // namespace handheld::testing
