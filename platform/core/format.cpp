@@ -37,7 +37,7 @@ class Sink {
     bool truncated_ = false;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     std::size_t width = 0;
@@ -45,32 +45,32 @@ struct Spec {
     std::size_t precision = 0;
 };
 
-void Pad(Sink& sink, const Spec& spec, std::size_t length, WCHAR fill) {
-    if (spec.width > length)
-        sink.Repeat(fill, spec.width - length);
+void Pad(Sink& sink, const Conversion& conv, std::size_t length, WCHAR fill) {
+    if (conv.width > length)
+        sink.Repeat(fill, conv.width - length);
 }
 
 template <typename Char>
-void PutText(Sink& sink, const Spec& spec, const Char* text) {
+void PutText(Sink& sink, const Conversion& conv, const Char* text) {
     if (text == nullptr) {
-        PutText(sink, spec, "(null)");
+        PutText(sink, conv, "(null)");
         return;
     }
     std::size_t length = 0;
-    while (text[length] != 0 && (!spec.has_precision || length < spec.precision))
+    while (text[length] != 0 && (!conv.has_precision || length < conv.precision))
         ++length;
-    if (!spec.left)
-        Pad(sink, spec, length, u' ');
+    if (!conv.left)
+        Pad(sink, conv, length, u' ');
     for (std::size_t i = 0; i < length; ++i) {
         // Narrow text is taken as Latin-1, one character per byte, as the handheld's ANSI page.
         sink.Put(static_cast<WCHAR>(static_cast<std::make_unsigned_t<Char>>(text[i])));
     }
-    if (spec.left)
-        Pad(sink, spec, length, u' ');
+    if (conv.left)
+        Pad(sink, conv, length, u' ');
 }
 
-void PutNumber(Sink& sink, const Spec& spec, std::uint64_t magnitude, bool negative, unsigned base,
-               bool upper) {
+void PutNumber(Sink& sink, const Conversion& conv, std::uint64_t magnitude, bool negative,
+               unsigned base, bool upper) {
     char digits[24];
     std::size_t n = 0;
     do {
@@ -79,21 +79,21 @@ void PutNumber(Sink& sink, const Spec& spec, std::uint64_t magnitude, bool negat
         magnitude /= base;
     } while (magnitude != 0);
     // A precision is the least number of digits, and turns the '0' flag off.
-    std::size_t zeros = spec.has_precision && spec.precision > n ? spec.precision - n : 0;
+    std::size_t zeros = conv.has_precision && conv.precision > n ? conv.precision - n : 0;
     std::size_t length = n + zeros + (negative ? 1 : 0);
-    if (spec.zero && !spec.left && !spec.has_precision && spec.width > length) {
-        zeros += spec.width - length;
-        length = spec.width;
+    if (conv.zero && !conv.left && !conv.has_precision && conv.width > length) {
+        zeros += conv.width - length;
+        length = conv.width;
     }
-    if (!spec.left)
-        Pad(sink, spec, length, u' ');
+    if (!conv.left)
+        Pad(sink, conv, length, u' ');
     if (negative)
         sink.Put(u'-');
     sink.Repeat(u'0', zeros);
     while (n > 0)
         sink.Put(static_cast<WCHAR>(digits[--n]));
-    if (spec.left)
-        Pad(sink, spec, length, u' ');
+    if (conv.left)
+        Pad(sink, conv, length, u' ');
 }
 
 std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
@@ -103,22 +103,22 @@ std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
             continue;
         }
         const LPCWSTR start = p++;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == u'0')
-                spec.zero = true;
+                conv.zero = true;
             else
                 break;
         }
         // Widths and precisions beyond any buffer are capped rather than overflowed.
         for (; *p >= u'0' && *p <= u'9'; ++p)
-            spec.width = std::min<std::size_t>(spec.width * 10 + (*p - u'0'), 1u << 20);
+            conv.width = std::min<std::size_t>(conv.width * 10 + (*p - u'0'), 1u << 20);
         if (*p == u'.') {
-            spec.has_precision = true;
+            conv.has_precision = true;
             for (++p; *p >= u'0' && *p <= u'9'; ++p)
-                spec.precision = std::min<std::size_t>(spec.precision * 10 + (*p - u'0'), 1u << 20);
+                conv.precision = std::min<std::size_t>(conv.precision * 10 + (*p - u'0'), 1u << 20);
         }
         enum class Size { kDefault, kShort, kLong, kLongLong } size = Size::kDefault;
         if (*p == u'h') {
@@ -141,15 +141,15 @@ std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
                 break;
             case u's':
                 if (size == Size::kShort)
-                    PutText(sink, spec, va_arg(args, const char*));
+                    PutText(sink, conv, va_arg(args, const char*));
                 else
-                    PutText(sink, spec, va_arg(args, const WCHAR*));
+                    PutText(sink, conv, va_arg(args, const WCHAR*));
                 break;
             case u'S':
                 if (size == Size::kLong)
-                    PutText(sink, spec, va_arg(args, const WCHAR*));
+                    PutText(sink, conv, va_arg(args, const WCHAR*));
                 else
-                    PutText(sink, spec, va_arg(args, const char*));
+                    PutText(sink, conv, va_arg(args, const char*));
                 break;
             case u'c':
             case u'C': {
@@ -158,7 +158,7 @@ std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
                                            ? static_cast<WCHAR>(static_cast<unsigned char>(value))
                                            : static_cast<WCHAR>(value),
                                        0};
-                Spec plain = spec;
+                Conversion plain = conv;
                 plain.has_precision = false;
                 PutText(sink, plain, text);
                 break;
@@ -173,7 +173,7 @@ std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
                     value = static_cast<short>(value);
                 const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                                           : static_cast<std::uint64_t>(value);
-                PutNumber(sink, spec, magnitude, value < 0, 10, false);
+                PutNumber(sink, conv, magnitude, value < 0, 10, false);
                 break;
             }
             case u'u':
@@ -184,7 +184,7 @@ std::size_t Format(Sink& sink, LPCWSTR format, va_list args) {
                                           : static_cast<std::uint64_t>(va_arg(args, unsigned));
                 if (size == Size::kShort)
                     value &= 0xFFFF;
-                PutNumber(sink, spec, value, false, *p == u'u' ? 10 : 16, *p == u'X');
+                PutNumber(sink, conv, value, false, *p == u'u' ? 10 : 16, *p == u'X');
                 break;
             }
             default:
