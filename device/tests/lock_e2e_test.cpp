@@ -37,28 +37,12 @@ class LockTest : public ::testing::Test {
 
     // A device with the suite, its owner and password, that locks when it wakes up.
     void SetUpLockingDevice() const {
-        device_.Boot();
-        ASSERT_EQ(Tool({"install"}).code, 0);
-        const ToolResult provisioned =
-            Tool({"provision", "--password", "secret1", "--owner-name", "Ann Owner",
-                  "--owner-email", "ann@example.com", "--phone", "5551234567"});
-        ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+        device_.BootWithSuite();
         device_.RegSet(kSettings, "AutoLock", "REG_SZ", "Power off");
     }
 
-    // Real processes answer in their own time: looks again (bounded) until `done` holds for the
-    // screen's text, and returns the last text seen.
     std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const {
-        std::string text;
-        for (int i = 0; i < 300; ++i) {
-            text = Tool({"screen"}).out;
-            if (done(text)) {
-                return text;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << "the screen did not come to the expected state:\n" << text;
-        return text;
+        return device_.WaitForScreen(done);
     }
 
     std::string WaitForLockScreen() const {

@@ -39,28 +39,13 @@ class RemoteLockTest : public ::testing::Test {
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
 
     void SetUpSuite() const {
-        device_.Boot();
-        ASSERT_EQ(Tool({"install"}).code, 0);
-        const ToolResult provisioned =
-            Tool({"provision", "--password", "secret1", "--owner-name", "Ann Owner",
-                  "--owner-email", "ann@example.com", "--phone", "5551234567"});
-        ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+        device_.BootWithSuite();
         // Lost-and-found colour 3 of the twelve: RGB(128, 255, 192).
         device_.RegSet(kConfiguration, "Color", "REG_DWORD", "3");
     }
 
-    // Looks again (bounded) until the screen shows what `done` wants; the last text seen.
     std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const {
-        std::string text;
-        for (int i = 0; i < 300; ++i) {
-            text = Tool({"screen"}).out;
-            if (done(text)) {
-                return text;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << "the screen did not come to the expected state:\n" << text;
-        return text;
+        return device_.WaitForScreen(done);
     }
 
     Json Outbox() const {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -158,6 +159,28 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     EXPECT_FALSE(SanitizerReport(result.err)) << result.err;
     return result;
+}
+
+void TestDevice::BootWithSuite() const {
+    Boot();
+    ASSERT_EQ(Tool({"install"}).code, 0);
+    const ToolResult provisioned =
+        Tool({"provision", "--password", kOwnerPassword, "--owner-name", "Ann Owner",
+              "--owner-email", "ann@example.com", "--phone", "5551234567"});
+    ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+}
+
+std::string TestDevice::WaitForScreen(const std::function<bool(const std::string&)>& done) const {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text = Tool({"screen"}).out;
+        if (done(text)) {
+            return text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the screen did not come to the expected state:\n" << text;
+    return text;
 }
 
 void TestDevice::Boot() const {

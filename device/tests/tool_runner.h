@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct ToolResult {
     std::string out;
     std::string err;
 };
+
+inline constexpr char kOwnerPassword[] = "secret1";
 
 class TestDevice {
   public:
@@ -32,6 +35,13 @@ class TestDevice {
     std::string RegGet(const std::string& key, const std::string& value) const;
     void RegSet(const std::string& key, const std::string& value, const std::string& type,
                 const std::string& data) const;
+    // Boots the device, installs the suite and provisions the owner the tests use: "Ann Owner",
+    // ann@example.com, phone 5551234567, password kOwnerPassword.
+    void BootWithSuite() const;
+    // Real processes answer in their own time: looks at `screen` again (bounded) until `done`
+    // holds for its text; fails the test when it never does. Returns the last text seen.
+    std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const;
+
     // The daemon's pid and port, from `status`; 0 when it does not run.
     int DaemonPid() const;
     int DaemonPort() const;
