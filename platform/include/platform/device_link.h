@@ -1,6 +1,6 @@
 // The running device's socket, as the platform's programs reach it: <root>/device.sock, served by
 // the device's daemon. Each connection says first what it is, as one JSON line:
-//   {"hello":"lass"|"host"|"display"|"query","pid":N,"program":"NAME"}
+//   {"hello":"lass"|"host"|"display"|"line"|"query","pid":N,"program":"NAME"}
 // and then exchanges JSON lines (one object per line) in the role's protocol (see the daemon's
 // device_socket_server.h). Without a running device the connection fails and the platform's
 // services work in the process, as they do in tests.

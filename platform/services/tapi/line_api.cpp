@@ -47,6 +47,7 @@ LONG Settle(HCALL call, LPCSTR user_user_info, DWORD size, bool accept) {
             return LINEERR_INVALCALLSTATE;
         }
         core->state = accept ? LINECALLSTATE_ACCEPTED : LINECALLSTATE_IDLE;
+        core->outcome_logged = false;
         request = s.NewRequest();
         const Line& line = s.lines.at(handle->second.line);
         QueueMessage(s, line.app, handle->second.line,
@@ -55,6 +56,11 @@ LONG Settle(HCALL call, LPCSTR user_user_info, DWORD size, bool accept) {
     }
     const auto outcome = accept ? phone::CallOutcome::kAccepted : phone::CallOutcome::kDropped;
     const auto logged = phone::SetCallOutcome(core->log_id, outcome);
+    {
+        std::lock_guard lock(s.mutex);
+        core->outcome_logged = true;
+    }
+    s.changed.notify_all();
     AppendDeviceLog("Call " + std::to_string(core->log_id) + " " +
                     std::string(phone::OutcomeName(outcome)) +
                     (logged ? std::string() : " (not in the call log: " + logged.error() + ")"));
@@ -207,7 +213,7 @@ LONG lineOpen(HLINEAPP line_app, DWORD device_id, LPHLINE line, DWORD api_versio
               DWORD ext_version, DWORD_PTR callback_instance, DWORD privileges, DWORD media_modes,
               LPLINECALLPARAMS /*call_params*/) {
     Switch& s = TheSwitch();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     const DWORD app_handle = FromHandle(line_app);
     const auto app = s.apps.find(app_handle);
     if (app == s.apps.end()) {
@@ -238,6 +244,12 @@ LONG lineOpen(HLINEAPP line_app, DWORD device_id, LPHLINE line, DWORD api_versio
     s.lines[handle] = Line{app_handle,        device_id,  api_version, ext_version,
                            callback_instance, privileges, media_modes};
     *line = ToHandle<HLINE>(handle);
+    const bool takes_calls =
+        IsCellular(app->second, device_id) && privileges != LINECALLPRIVILEGE_NONE;
+    lock.unlock();
+    if (takes_calls) {
+        JoinDeviceSwitch();
+    }
     return 0;
 }
 

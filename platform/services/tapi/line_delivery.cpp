@@ -35,9 +35,15 @@ LRESULT NotificationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         next = app->second.queue.front().message;
         app->second.queue.pop_front();
         callback = app->second.callback;
+        ++s.delivering;
     }
     callback(next.hDevice, next.dwMessageID, next.dwCallbackInstance, next.dwParam1, next.dwParam2,
              next.dwParam3);
+    {
+        std::lock_guard lock(s.mutex);
+        --s.delivering;
+    }
+    s.changed.notify_all();
     return 0;
 }
 

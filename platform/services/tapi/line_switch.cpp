@@ -139,6 +139,39 @@ int OfferIncomingCall(std::int64_t id, std::optional<std::u16string_view> caller
     return offered;
 }
 
+bool WaitUntilOfferHandled(std::int64_t log_id, std::chrono::milliseconds bound) {
+    Switch& s = TheSwitch();
+    std::unique_lock lock(s.mutex);
+    const auto handled = [&] {
+        for (const auto& [call, handle] : s.calls) {
+            const CallCore& core = *handle.core;
+            if (core.log_id != log_id) {
+                continue;
+            }
+            if (core.state != LINECALLSTATE_OFFERING) {
+                if (!core.outcome_logged) {
+                    return false;
+                }
+                continue;
+            }
+            // Still offering: handled once its messages have all been through the callback.
+            if (s.delivering > 0) {
+                return false;
+            }
+            const App& app = s.apps.at(s.lines.at(handle.line).app);
+            const bool waiting = std::ranges::any_of(app.queue, [call](const Queued& q) {
+                return q.message.hDevice == call ||
+                       (q.message.dwMessageID == LINE_APPNEWCALL && q.message.dwParam2 == call);
+            });
+            if (waiting) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return s.changed.wait_for(lock, bound, handled);
+}
+
 std::expected<IncomingCall, std::string> RingIncomingCall(
     std::optional<std::u16string_view> caller) {
     const auto id = phone::LogCall(phone::CallDirection::kIncoming, caller.value_or(u""),

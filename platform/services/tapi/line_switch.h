@@ -6,6 +6,7 @@
 // callback may call the line API again.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,7 @@ struct CallCore {
     bool withheld = false;
     std::u16string called;  // the device's own number at the time
     DWORD state = LINECALLSTATE_OFFERING;
+    bool outcome_logged = false;  // the call log holds the outcome of the last lineAccept/lineDrop
 };
 
 struct CallHandle {
@@ -74,6 +76,7 @@ struct Switch {
     std::map<DWORD, App> apps;
     std::map<DWORD, Line> lines;
     std::map<DWORD, CallHandle> calls;
+    int delivering = 0;  // callbacks running for messages taken off a queue
     DWORD next_handle = 0x10001;
     LONG next_request = 1;
     DWORD next_call_id = 1;
@@ -117,5 +120,15 @@ bool OpenEvent(Switch& s, DWORD app_handle, App& app);
 void CloseChannel(HWND window, std::thread::id thread, HANDLE event);
 // Wakes the application's channel for one more queued message. Holds the mutex.
 void Wake(Switch& s, const App& app);
+
+// Waits (real time, at most `bound`) until this process has handled call `log_id` of the call
+// log: an owner accepted or dropped it and the log says so, or every message offering it has been
+// through its application's callback. False when the bound passed first.
+bool WaitUntilOfferHandled(std::int64_t log_id, std::chrono::milliseconds bound);
+
+// Puts this process on the running device's telephone switch (once; again after the device
+// went), so that the device's incoming calls are offered to its open lines. Without a running
+// device calls come only from RingIncomingCall.
+void JoinDeviceSwitch();
 
 }  // namespace platform::tapi
