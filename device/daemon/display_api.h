@@ -1,5 +1,6 @@
 // The display's JSON API: the screen of the running device and the input a person gives it, for the
-// web page and the handheld tool's `screen`, `click`, `type`, `menu`, `tap`, `answer`, `rotate`.
+// web page and the handheld tool's `screen`, `click`, `type`, `pick`, `menu`, `tap`, `answer`,
+// `rotate`.
 //
 // The screen is the one of the program in front: GUI programs of the device (the authentication
 // host with the lock screen, the configuration program) publish their window snapshots through the
@@ -21,6 +22,9 @@
 //        {"kind":"type","id":ID,"text":"..."}       taps control ID (it takes the focus) and types
 //        {"kind":"type","text":"..."}               types into whatever has the focus
 //        {"kind":"click","id":ID}                   taps the middle of control ID
+//        {"kind":"pick","id":ID,"item":N}           chooses item N (from 0) of combo or list box
+//        ID,
+//                                                   as its drop-down list or a tap on the item does
 //        {"kind":"menu","item":ID|"LABEL"}          a soft key or menu item ('&' may be left out)
 //        {"kind":"answer","button":"ok"|"cancel"|"yes"|"no"|"abort"|"retry"|"ignore"|ID}
 //                                                   a button of the message box in front
@@ -29,7 +33,8 @@
 //        Goes to the program in front; answered once that program has handled it and published
 //        what it shows then (at most 5 s), with the GET /api/screen JSON plus "handled": true
 //        (false when the program did not come back in time).
-//        400 malformed; 409 nothing on the screen, no such control, no message box in front.
+//        400 malformed; 409 nothing on the screen, no such control, not a combo or list box, no
+//        such item, no message box in front.
 //
 // SCREEN is the window system's snapshot (platform/screen.h ScreenToJson):
 //   {"width","height","foreground":HWND,"focus":HWND,"shell":bool,

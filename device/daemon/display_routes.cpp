@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "display_api.h"
@@ -19,8 +20,8 @@ constexpr std::chrono::seconds kKeepAlive{15};
 // outside it lands nowhere, which the program decides).
 constexpr int kLargestCoordinate = 100000;
 
-constexpr std::array<std::string_view, 7> kKinds = {"tap",    "type", "click", "menu",
-                                                    "answer", "key",  "rotate"};
+constexpr std::array<std::string_view, 8> kKinds = {"tap",  "type",   "click", "pick",
+                                                    "menu", "answer", "key",   "rotate"};
 constexpr std::array<std::string_view, 7> kButtons = {"ok",    "cancel", "yes",   "no",
                                                       "abort", "retry",  "ignore"};
 constexpr std::array<std::string_view, 4> kKeys = {"enter", "escape", "tab", "backspace"};
@@ -81,7 +82,7 @@ std::expected<Json, std::string> ParseInput(std::string_view body) {
     }
     if (!j.contains("kind") || !j["kind"].is_string() || !OneOf(kKinds, j["kind"])) {
         return std::unexpected(
-            "\"kind\" must be one of tap, type, click, menu, answer, key, rotate");
+            "\"kind\" must be one of tap, type, click, pick, menu, answer, key, rotate");
     }
     const std::string kind = j["kind"];
     Json out{{"kind", kind}};
@@ -108,6 +109,19 @@ std::expected<Json, std::string> ParseInput(std::string_view body) {
             }
             out["text"] = *text;
         }
+    } else if (kind == "pick") {
+        // Whether the control is a combo or list box with that many items is the program's to
+        // say: only it knows what its window in front holds.
+        auto id = Integer(j, "id", -1, 0xFFFF);
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        auto item = Integer(j, "item", 0, std::numeric_limits<int>::max());
+        if (!item) {
+            return std::unexpected(item.error());
+        }
+        out["id"] = *id;
+        out["item"] = *item;
     } else if (kind == "menu") {
         if (j.contains("item") && j["item"].is_number_integer()) {
             auto id = Integer(j, "item", 0, 0xFFFF);

@@ -82,6 +82,15 @@ int RunClick(Args args) {
     return Act("click", Json{{"kind", "click"}, {"id", *id}});
 }
 
+int RunPick(Args args) {
+    const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
+    const auto item = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    if (!id || !item) {
+        return Usage(kPickUsage);
+    }
+    return Act("pick", Json{{"kind", "pick"}, {"id", *id}, {"item", *item}});
+}
+
 int RunType(Args args) {
     if (args.size() == 1) {
         return Act("type", Json{{"kind", "type"}, {"text", args[0]}});

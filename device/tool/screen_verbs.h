@@ -10,6 +10,7 @@ namespace handheld {
 inline constexpr std::string_view kScreenUsage = "screen [--json]";
 inline constexpr std::string_view kClickUsage = "click ID";
 inline constexpr std::string_view kTypeUsage = "type [ID] TEXT";
+inline constexpr std::string_view kPickUsage = "pick ID ITEM";
 inline constexpr std::string_view kMenuUsage = "menu LABEL-OR-ID";
 inline constexpr std::string_view kTapUsage = "tap X Y";
 inline constexpr std::string_view kAnswerUsage =
@@ -20,6 +21,7 @@ inline constexpr std::string_view kRotateUsage = "rotate";
 int RunScreen(Args args);
 int RunClick(Args args);
 int RunType(Args args);
+int RunPick(Args args);
 int RunMenu(Args args);
 int RunTap(Args args);
 int RunAnswer(Args args);

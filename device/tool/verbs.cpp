@@ -40,6 +40,7 @@ constexpr std::array kVerbs = {
          RunScreen},
     Verb{"click", kClickUsage, "tap a control of the window in front", RunClick},
     Verb{"type", kTypeUsage, "tap a control and type into it (or type into the focus)", RunType},
+    Verb{"pick", kPickUsage, "choose item ITEM (from 0) of a combo or list box", RunPick},
     Verb{"menu", kMenuUsage, "choose a soft key or menu item", RunMenu},
     Verb{"tap", kTapUsage, "tap the screen at a pixel", RunTap},
     Verb{"answer", kAnswerUsage, "press a button of the message box in front", RunAnswer},

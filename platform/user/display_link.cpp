@@ -137,6 +137,24 @@ std::expected<std::vector<InputEvent>, std::string> Translate(const Json& input)
     if (kind == "type") {
         return std::vector{InputEvent::Type(Utf8ToUtf16(input.value("text", "")))};
     }
+    if (kind == "pick") {
+        auto node = control(input["id"]);
+        if (!node) {
+            return std::unexpected(node.error());
+        }
+        const std::string id = std::to_string((*node)->id);
+        if ((*node)->kind != "combobox" && (*node)->kind != "listbox") {
+            return std::unexpected("control " + id + " is not a combo or list box");
+        }
+        const Json& item = input["item"];
+        const std::size_t count = (*node)->items.size();
+        if (!item.is_number_integer() || item.get<long long>() < 0 ||
+            static_cast<unsigned long long>(item.get<long long>()) >= count) {
+            return std::unexpected("control " + id + " has " + std::to_string(count) +
+                                   " item(s): no item " + item.dump());
+        }
+        return std::vector{InputEvent::Pick((*node)->id, item.get<int>())};
+    }
     if (kind == "menu") {
         if (screen.Foreground() == nullptr) {
             return std::unexpected("no window is in front");
