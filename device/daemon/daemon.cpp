@@ -16,6 +16,7 @@
 #include "api.h"
 #include "contacts_api.h"
 #include "sms_centre.h"
+#include "telephone_switch.h"
 #include "auth_host.h"
 #include "device_socket_server.h"
 #include "display_api.h"
@@ -149,7 +150,8 @@ int RunDaemon(const DaemonOptions& options) {
 
     DisplayServer display;
     LassRelay lass;
-    DeviceSocketServer device_socket(root, display, lass);
+    TelephoneSwitch phone;
+    DeviceSocketServer device_socket(root, display, lass, phone);
     if (std::string error; !device_socket.Start(&error)) {
         DaemonLog(root, "cannot boot: " + error);
         return 1;
@@ -158,10 +160,11 @@ int RunDaemon(const DaemonOptions& options) {
     NotificationService notifications(processes, root);
     AuthHost auth_host(root, lass);
     notifications.SetRestartHook([&auth_host] { auth_host.Restart(); });
-    DeviceContext context{root,          port, processes, notifications,
-                          [] { kill(getpid(), SIGTERM); }, &auth_host};
+    DeviceContext context{
+        root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }, &auth_host};
     AddApiRoutes(server, context);
     AddSmsRoutes(server);
+    AddCallRoutes(server, phone);
     AddContactsRoutes(server);
     AddDisplayRoutes(server, display);
     server.set_payload_max_length(kLongestRequest);

@@ -12,6 +12,7 @@
 
 #include "display_server.h"
 #include "lass_relay.h"
+#include "telephone_switch.h"
 
 namespace handheld::daemon {
 
@@ -83,8 +84,8 @@ struct DeviceSocketServer::Peer {
 };
 
 DeviceSocketServer::DeviceSocketServer(std::filesystem::path root, DisplayServer& display,
-                                       LassRelay& lass)
-    : root_(std::move(root)), display_(display), lass_(lass) {}
+                                       LassRelay& lass, TelephoneSwitch& phone)
+    : root_(std::move(root)), display_(display), lass_(lass), phone_(phone) {}
 
 DeviceSocketServer::~DeviceSocketServer() {
     Stop();
@@ -187,6 +188,13 @@ void DeviceSocketServer::Serve(std::shared_ptr<Peer> peer) {
             lass_.HostAnswer(Json::parse(*line, nullptr, false));
         }
         lass_.HostGone(host);
+    } else if (role == "line") {
+        const std::uint64_t seat = phone_.AddSeat(sender);
+        peer->Send(Json{{"seated", seat}}.dump());
+        while (const auto line = peer->Receive()) {
+            phone_.SeatAnswer(seat, Json::parse(*line, nullptr, false));
+        }
+        phone_.RemoveSeat(seat);
     } else if (role == "display") {
         const std::uint64_t client = display_.AddClient(pid, program, sender);
         while (const auto line = peer->Receive()) {

@@ -12,6 +12,9 @@
 //              -> {"screen": SNAPSHOT, "text": PICTURE}   whenever its windows change
 //              <- {"input": INPUT, "seq": N}              -> {"handled": N[, "error": "why"]}
 //              <- {"device": {"foreground": HWND, "windows": [HWND...]}}   when it changes
+//   "line"     (a program with the cellular line open: its seat on the telephone switch)
+//              <- {"seated": N}, then
+//              <- {"offer": ID, "caller": "NUMBER"|null}   -> {"offered": ID, "lines": N, ...}
 //   "query"    <- {"foreground": HWND, "windows": [HWND...]}, then the daemon closes
 // REQUEST is platform::lass::VerifyRequestToJson's object; INPUT an /api/input request.
 #pragma once
@@ -28,10 +31,12 @@ namespace handheld::daemon {
 
 class DisplayServer;
 class LassRelay;
+class TelephoneSwitch;
 
 class DeviceSocketServer {
   public:
-    DeviceSocketServer(std::filesystem::path root, DisplayServer& display, LassRelay& lass);
+    DeviceSocketServer(std::filesystem::path root, DisplayServer& display, LassRelay& lass,
+                       TelephoneSwitch& phone);
     ~DeviceSocketServer();
     DeviceSocketServer(const DeviceSocketServer&) = delete;
     DeviceSocketServer& operator=(const DeviceSocketServer&) = delete;
@@ -49,6 +54,7 @@ class DeviceSocketServer {
     std::filesystem::path root_;
     DisplayServer& display_;
     LassRelay& lass_;
+    TelephoneSwitch& phone_;
     int listen_fd_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;

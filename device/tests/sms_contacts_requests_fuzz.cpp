@@ -1,6 +1,6 @@
-// The SMS centre's and the contacts' request readers on any input, as a raw body and as each
-// field's text: whatever they accept holds what the Inbox and the contacts store rely on, and a
-// refused change leaves the contact as it was.
+// The SMS centre's, the telephone switch's and the contacts' request readers on any input, as a
+// raw body and as each field's text: whatever they accept holds what the Inbox, the line and the
+// contacts store rely on, and a refused change leaves the contact as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "platform/sms.h"
 #include "platform/strings.h"
 #include "sms_centre.h"
+#include "telephone_switch.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ void Incoming(std::string_view body) {
         Check(message->text.size() * sizeof(WCHAR) <= SMS_MAX_MESSAGE_DATA);
         Check(message->from.find(u'\0') == std::u16string::npos);
         Check(message->text.find(u'\0') == std::u16string::npos);
+    }
+}
+
+void Call(std::string_view body) {
+    if (auto caller = ParseIncomingCall(body); caller && *caller) {
+        Check(platform::phone::CheckNumber(**caller).has_value());
+        Check((*caller)->find_first_not_of(u' ') != std::u16string::npos);
     }
 }
 
@@ -55,6 +63,7 @@ void Fields(const Json& fields) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Incoming(text);
+    Call(text);
     (void)ParseContactId(text);
     const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_discarded()) {
@@ -63,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = platform::Utf16ToUtf8(platform::Utf8ToUtf16(text));
     Incoming(Json{{"from", value}, {"text", value}}.dump());
     Incoming(Json{{"from", "+1"}, {"text", value}}.dump());
+    Call(Json{{"number", value}}.dump());
     for (const char* field : {"name", "first_name", "email1", "assistant", "id"}) {
         Fields(Json{{field, value}});
     }

@@ -9,6 +9,7 @@
 #include "screen_verbs.h"
 #include "setup_verbs.h"
 #include "sms_verbs.h"
+#include "call_verbs.h"
 #include "contacts_verbs.h"
 
 namespace handheld {
@@ -48,6 +49,7 @@ constexpr std::array kVerbs = {
     Verb{"rotate", kRotateUsage, "turn the screen", RunRotate},
     Verb{"sms", kSmsUsage, "receive a message, show the outbox and inbox, build a secure request",
          RunSms},
+    Verb{"call", kCallUsage, "ring the device with an incoming call, show the call log", RunCall},
     Verb{"contacts", kContactsUsage, "list, add, edit and remove the device's contacts",
          RunContacts},
     Verb{"reg", kRegUsage, "read, change, export and import the device's registry", RunReg},

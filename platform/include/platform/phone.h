@@ -57,8 +57,12 @@ struct CallRecord {
 std::expected<std::vector<CallRecord>, std::string> CallLog();
 std::expected<CallRecord, std::string> FindCall(std::int64_t id);
 
-// The device's own number (the cellular line's address): empty until set. A number holds up to
-// 40 of the characters 0-9 + * # ( ) - and blank; anything else is refused with a message.
+// A phone number as the device takes one (its own, or a caller's): up to 40 of the characters
+// 0-9 + * # ( ) - and blank. The error says what is wrong in words a person understands.
+std::expected<void, std::string> CheckNumber(std::u16string_view number);
+
+// The device's own number (the cellular line's address): empty until set; a number that
+// CheckNumber refuses is not stored.
 std::expected<std::u16string, std::string> OwnNumber();
 std::expected<void, std::string> SetOwnNumber(std::u16string_view number);
 

@@ -434,8 +434,11 @@ struct IncomingCall {
 std::expected<IncomingCall, std::string> RingIncomingCall(
     std::optional<std::u16string_view> caller);
 
-// The second half of the above, for a switch that logs the call itself (the device's daemon):
-// offers call `id` of the call log to this process's open cellular lines.
+// The two halves of the above, for a switch that offers the call to other processes too (the
+// device's daemon): the call entered in the call log as ringing, and call `id` of the call log
+// offered to this process's open cellular lines (returns how many).
+std::expected<std::int64_t, std::string> LogIncomingCall(
+    std::optional<std::u16string_view> caller);
 int OfferIncomingCall(std::int64_t id, std::optional<std::u16string_view> caller);
 
 }  // namespace platform::tapi

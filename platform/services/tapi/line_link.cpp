@@ -16,11 +16,14 @@ using Json = nlohmann::json;
 
 // An application that does not decide within this time lets the call ring.
 constexpr std::chrono::seconds kOfferBound{5};
+// A device that does not confirm the seat within this time is not there.
+constexpr std::chrono::seconds kSeatBound{2};
 
 std::mutex seat_mutex;
 bool seated = false;
 
-// {"offer": ID, "caller": "NUMBER" | null}  ->  {"offered": ID, "lines": N, "handled": bool}
+// <- {"seated": N} once; then <- {"offer": ID, "caller": "NUMBER" | null}
+//                             -> {"offered": ID, "lines": N, "handled": bool}
 void ServeOffers(device_link::Connection device) {
     while (const auto text = device.Receive()) {
         const Json offer = Json::parse(*text, nullptr, false);
@@ -52,6 +55,12 @@ void JoinDeviceSwitch() {
     }
     device_link::Connection device = device_link::Connect("line");
     if (!device.connected()) {
+        return;
+    }
+    // The switch confirms the seat: a call rung after lineOpen returned reaches this process.
+    const auto confirmed = device.Receive(kSeatBound);
+    const Json seat = confirmed ? Json::parse(*confirmed, nullptr, false) : Json();
+    if (!seat.is_object() || !seat.contains("seated")) {
         return;
     }
     seated = true;

@@ -172,10 +172,15 @@ bool WaitUntilOfferHandled(std::int64_t log_id, std::chrono::milliseconds bound)
     return s.changed.wait_for(lock, bound, handled);
 }
 
+std::expected<std::int64_t, std::string> LogIncomingCall(
+    std::optional<std::u16string_view> caller) {
+    return phone::LogCall(phone::CallDirection::kIncoming, caller.value_or(u""),
+                          !caller.has_value(), phone::CallOutcome::kRinging, u"");
+}
+
 std::expected<IncomingCall, std::string> RingIncomingCall(
     std::optional<std::u16string_view> caller) {
-    const auto id = phone::LogCall(phone::CallDirection::kIncoming, caller.value_or(u""),
-                                   !caller.has_value(), phone::CallOutcome::kRinging, u"");
+    const auto id = LogIncomingCall(caller);
     if (!id) {
         return std::unexpected(id.error());
     }

@@ -206,7 +206,7 @@ std::expected<void, std::string> DeleteSetting(const char* name) {
 
 namespace {
 constexpr const char* kOwnNumber = "own_number";
-constexpr std::size_t kMaxOwnNumber = 40;
+constexpr std::size_t kMaxNumber = 40;
 }  // namespace
 
 std::expected<std::u16string, std::string> OwnNumber() {
@@ -217,9 +217,9 @@ std::expected<std::u16string, std::string> OwnNumber() {
     return value->value_or(u"");
 }
 
-std::expected<void, std::string> SetOwnNumber(std::u16string_view number) {
-    if (number.size() > kMaxOwnNumber) {
-        return std::unexpected("a phone number has at most " + std::to_string(kMaxOwnNumber) +
+std::expected<void, std::string> CheckNumber(std::u16string_view number) {
+    if (number.size() > kMaxNumber) {
+        return std::unexpected("a phone number has at most " + std::to_string(kMaxNumber) +
                                " characters");
     }
     const bool allowed = std::ranges::all_of(number, [](char16_t c) {
@@ -229,6 +229,13 @@ std::expected<void, std::string> SetOwnNumber(std::u16string_view number) {
     if (!allowed) {
         return std::unexpected(
             "a phone number holds only digits, blanks and the characters + * # ( ) -");
+    }
+    return {};
+}
+
+std::expected<void, std::string> SetOwnNumber(std::u16string_view number) {
+    if (auto checked = CheckNumber(number); !checked) {
+        return checked;
     }
     return WriteSetting(kOwnNumber, number);
 }

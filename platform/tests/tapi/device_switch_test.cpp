@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "../../services/tapi/phone_store.h"
 #include "platform/phone.h"
@@ -39,15 +40,22 @@ class FakeDevice {
         close(listen_);
     }
 
-    // The connection a lineOpen made, if one is waiting.
-    bool Accept() {
+    // Takes the connection a lineOpen makes (on another thread: lineOpen waits for the seat)
+    // and confirms the seat. False when none came.
+    bool Seat() {
         pollfd p{listen_, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1) {
+        if (poll(&p, 1, 10000) != 1) {
             return false;
         }
         peer_ = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        return peer_ >= 0;
+        if (peer_ < 0) {
+            return false;
+        }
+        hello_ = Receive(/*pump=*/false);
+        Send({{"seated", 1}});
+        return true;
     }
+    const std::optional<Json>& hello() const { return hello_; }
     void Send(const Json& message) {
         const std::string line = message.dump() + "\n";
         ASSERT_EQ(send(peer_, line.data(), line.size(), MSG_NOSIGNAL),
@@ -55,14 +63,16 @@ class FakeDevice {
     }
     // The next line, pumping the test thread's messages (the application's callbacks run there)
     // while it has not come. Bounded: nullopt when the process never answers.
-    std::optional<Json> Receive() {
+    std::optional<Json> Receive(bool pump = true) {
         for (int round = 0; round < 2000; ++round) {
             if (const auto end = buffer_.find('\n'); end != std::string::npos) {
                 Json message = Json::parse(buffer_.substr(0, end), nullptr, false);
                 buffer_.erase(0, end + 1);
                 return message;
             }
-            PumpMessages();
+            if (pump) {
+                PumpMessages();
+            }
             pollfd p{peer_, POLLIN, 0};
             if (poll(&p, 1, 5) == 1) {
                 char chunk[4096];
@@ -80,6 +90,7 @@ class FakeDevice {
     int listen_ = -1;
     int peer_ = -1;
     std::string buffer_;
+    std::optional<Json> hello_;
 };
 
 enum class Action { kNone, kDrop, kAccept };
@@ -107,12 +118,15 @@ TEST(DeviceSwitch, TheDevicesCallsReachTheOpenLineAndAreAnsweredWithTheOutcomeLo
     platform::testing::TempRoot root;
     FakeDevice device(root.path());
     HLINEAPP app = Initialize(LINEINITIALIZEEXOPTION_USEHIDDENWINDOW, ScreeningCallback);
+    bool seated = false;
+    std::thread switch_side([&] { seated = device.Seat(); });
     HLINE line = nullptr;
-    ASSERT_EQ(lineOpen(app, kCellular, &line, 0x20000, 0, 1, 6, 0x14, nullptr), 0);
-    ASSERT_TRUE(device.Accept()) << "lineOpen did not take a seat on the device's switch";
-    const auto hello = device.Receive();
-    ASSERT_TRUE(hello && hello->is_object());
-    EXPECT_EQ((*hello)["hello"], "line");
+    const LONG opened = lineOpen(app, kCellular, &line, 0x20000, 0, 1, 6, 0x14, nullptr);
+    switch_side.join();
+    ASSERT_EQ(opened, 0);
+    ASSERT_TRUE(seated) << "lineOpen did not take a seat on the device's switch";
+    ASSERT_TRUE(device.hello() && device.hello()->is_object());
+    EXPECT_EQ((*device.hello())["hello"], "line");
 
     struct Case {
         Json caller;

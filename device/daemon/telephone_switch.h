@@ -1,0 +1,78 @@
+// The device's telephone switch: incoming calls rung from the tool or the page go to every program
+// of the device that holds the cellular line open (the programs' "line" seats on the device
+// socket), and the call log is read back for the tool and the page.
+//
+//   POST /api/call/incoming {"number": "+15551234"} or {"withheld": true}
+//        {"id", "number", "withheld", "offered", "outcome"}
+//   GET  /api/call/log      {"calls": [call]}, oldest first
+//
+// "offered" counts the open lines the call reached; "outcome" is the call log's: "dropped" or
+// "accepted" (let through to ring for the user) by a program that screens calls, "ringing" when
+// none decided. A call is {"id", "time", "time_ms", "direction" ("incoming"|"outgoing"),
+// "number", "withheld", "outcome" (also "dialled"), "called_party"}.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/phone.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace handheld::daemon {
+
+// The body of POST /api/call/incoming: the caller's number (checked as the device checks a
+// number), or nullopt for a withheld one.
+std::expected<std::optional<std::u16string>, std::string> ParseIncomingCall(std::string_view body);
+
+nlohmann::json CallJson(const platform::phone::CallRecord& call);
+// The call log as the API answers it, read from the device's store (it works with the device off).
+std::expected<nlohmann::json, std::string> CallLogJson();
+
+class TelephoneSwitch {
+  public:
+    using Sender = std::function<bool(const std::string& line)>;
+
+    // How long a ring waits for the programs to answer: longer than a program waits for its
+    // application to decide.
+    static constexpr std::chrono::seconds kAnswerBound{8};
+
+    // A program took a seat (its first open line); returns the seat's number.
+    std::uint64_t AddSeat(Sender send);
+    // The program's answer {"offered": ID, "lines": N, "handled": bool}.
+    void SeatAnswer(std::uint64_t seat, const nlohmann::json& answer);
+    void RemoveSeat(std::uint64_t seat);
+
+    // Rings the device: logs the call, offers it to every seat, waits for their answers and
+    // returns the answer of POST /api/call/incoming. One call at a time.
+    std::expected<nlohmann::json, std::string> Ring(const std::optional<std::u16string>& caller);
+
+  private:
+    struct Seat {
+        Sender send;
+        std::int64_t call = 0;  // the call it was last offered
+        bool answered = true;
+        int lines = 0;
+    };
+
+    std::mutex ringing_;  // held for a whole ring
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::uint64_t, Seat> seats_;
+    std::uint64_t next_seat_ = 1;
+};
+
+void AddCallRoutes(httplib::Server& server, TelephoneSwitch& phone);
+
+}  // namespace handheld::daemon
