@@ -14,6 +14,7 @@ HANDHELD_PACKAGES=(
     nlohmann-json3-dev                   # window snapshots as JSON
     libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
     chromium chromium-driver nodejs      # the device page's browser tests (playwright-core)
+    firefox-esr                          # the same page tests in Firefox (WebDriver BiDi)
 )
 # npm comes with some builds of nodejs; Debian's own nodejs needs the npm package beside it.
 command -v npm >/dev/null 2>&1 || HANDHELD_PACKAGES+=(npm)

@@ -19,6 +19,15 @@ function item(tag, text, className) {
   return element;
 }
 
+// A table row of one cell across `columns`: "none" or what went wrong.
+function wholeRow(text, columns, className = 'none') {
+  const row = document.createElement('tr');
+  const cell = item('td', text, className);
+  cell.colSpan = columns;
+  row.appendChild(cell);
+  return row;
+}
+
 // ---- tabs (arrow keys move between them, as a tab list does)
 
 function setUpTabs(onShow) {
@@ -95,27 +104,65 @@ function setUpSms() {
 
 // ---- calls
 
+// What became of a call, in a person's words.
+const OUTCOMES = { dropped: 'dropped', accepted: 'let through', ringing: 'ringing', dialled: 'dialled' };
+
+function lines(count) {
+  return `${count} screening line${count === 1 ? '' : 's'}`;
+}
+
+function describeRing(answer) {
+  const who = answer.withheld ? 'a withheld number' : answer.number;
+  const offered = answer.offered ?? 0;
+  let what;
+  if (answer.outcome === 'dropped') {
+    what = `dropped: a program screening calls hung up on it (offered to ${lines(offered)})`;
+  } else if (answer.outcome === 'accepted') {
+    what = `let through: it rings for the user (offered to ${lines(offered)})`;
+  } else if (answer.outcome === 'ringing') {
+    what = offered === 0 ? 'ringing: nobody screens calls'
+                         : `ringing: offered to ${lines(offered)}, none of them decided`;
+  } else {
+    what = String(answer.outcome);
+  }
+  return `Call ${answer.id} from ${who}: ${what}`;
+}
+
 async function refreshCalls() {
-  const list = $('#call-log');
+  const body = $('#call-log tbody');
   try {
     const answer = await api('/api/call/log');
-    const calls = answer.calls ?? [];
-    list.replaceChildren(...calls.map((call) =>
-      item('li', [call.time, call.direction ?? call.kind, call.number, call.outcome].filter(Boolean).join('  '))));
-    if (calls.length === 0) list.replaceChildren(item('li', 'no calls', 'none'));
+    // Newest first.
+    const calls = [...(answer.calls ?? [])].reverse();
+    body.replaceChildren(...calls.map((call) => {
+      const row = document.createElement('tr');
+      row.appendChild(item('td', (call.time ?? '').replace('T', ' ')));
+      row.appendChild(item('td', call.direction ?? ''));
+      row.appendChild(item('td', call.withheld ? 'withheld' : call.number ?? ''));
+      row.appendChild(item('td', call.called_party ?? ''));
+      row.appendChild(item('td', OUTCOMES[call.outcome] ?? call.outcome ?? ''));
+      return row;
+    }));
+    if (calls.length === 0) body.replaceChildren(wholeRow('no calls', 5));
   } catch (error) {
-    list.replaceChildren(item('li', failure(error), 'none error'));
+    body.replaceChildren(wholeRow(failure(error), 5, 'error'));
   }
 }
 
 function setUpCalls() {
+  const number = $('#call-number');
+  const withheld = $('#call-withheld');
+  withheld.addEventListener('change', () => {
+    number.disabled = withheld.checked;
+    number.required = !withheld.checked;
+  });
   $('#call-form').addEventListener('submit', async (event) => {
     event.preventDefault();
     const result = $('#call-result');
     say(result, 'ringing…');
     try {
-      const answer = await api('/api/call/incoming', { body: { number: $('#call-number').value } });
-      say(result, answer.outcome ? `the call was ${answer.outcome}` : JSON.stringify(answer));
+      const body = withheld.checked ? { withheld: true } : { number: number.value.trim() };
+      say(result, describeRing(await api('/api/call/incoming', { body })));
     } catch (error) {
       say(result, failure(error), true);
     }
@@ -171,11 +218,7 @@ async function refreshContacts() {
       return row;
     }));
   } catch (error) {
-    const row = document.createElement('tr');
-    const cell = item('td', failure(error), 'error');
-    cell.colSpan = 6;
-    row.appendChild(cell);
-    body.replaceChildren(row);
+    body.replaceChildren(wholeRow(failure(error), 6, 'error'));
   }
 }
 

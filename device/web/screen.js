@@ -27,6 +27,10 @@ const DT_SINGLELINE = 0x20;
 // Message-box icons.
 const MB_ICONS = { 0x10: 'stop', 0x20: 'question', 0x30: 'exclamation', 0x40: 'information' };
 
+// Controls the keyboard reaches: Enter or Space presses a button, a combo box opens its list,
+// arrow keys move through a list box, and typing goes into an edit control.
+const KEYBOARD_KINDS = new Set(['button', 'checkbox', 'radio', 'edit', 'combobox', 'listbox']);
+
 const FACES = 'Tahoma, "Liberation Sans", Arial, Helvetica, "DejaVu Sans", sans-serif';
 
 // COLORREF 0x00BBGGRR as CSS.
@@ -88,16 +92,29 @@ export class ScreenView {
     this.titleBar = this.make('div', 'title-bar');
     this.titleBar.innerHTML =
         '<span class="start" aria-hidden="true"></span><span class="title"></span>' +
-        '<span class="clock"></span><button type="button" class="title-button" tabindex="-1"></button>';
+        '<span class="clock"></span><button type="button" class="title-button"></button>';
     this.menuBar = this.make('div', 'menu-bar');
     this.popup = this.make('div', 'popup');
     this.popup.setAttribute('role', 'menu');
     this.dropdown = this.make('ul', 'dropdown');
+    this.dropdown.id = `${root.id || 'screen'}-dropdown`;
+    this.dropdown.setAttribute('role', 'listbox');
     this.dropdown.hidden = true;
+    this.combo = null;   // the combo box element whose list is open
+    this.active = -1;    // the list's item the keyboard is on
+    this.pointing = false;
     this.empty = this.make('div', 'empty');
     this.empty.textContent = 'Nothing on the screen';
     root.addEventListener('pointerdown', (event) => this.onPointer(event));
     root.addEventListener('keydown', (event) => this.onKey(event));
+    root.addEventListener('focusin', (event) => this.onFocus(event));
+    this.titleBar.querySelector('.title-button').addEventListener('click', (event) => {
+      // A click from the keyboard (a pointer tap was sent as a tap already).
+      if (event.detail === 0 && this.state) {
+        const width = this.state.screen.width;
+        this.tapMiddle({ x: width - TITLE_BUTTON_WIDTH, y: 0, width: TITLE_BUTTON_WIDTH, height: TITLE_BAR_HEIGHT });
+      }
+    });
   }
 
   make(tag, className) {
@@ -115,6 +132,8 @@ export class ScreenView {
   // ---- drawing
 
   render(state) {
+    const active = document.activeElement;
+    const hadFocus = active !== this.root && this.root.contains(active);
     this.state = state;
     const screen = state.screen ?? { width: 240, height: 320, windows: [] };
     setStyle(this.root, 'width', `${screen.width}px`);
@@ -145,12 +164,14 @@ export class ScreenView {
     this.empty.hidden = windows.length > 0;
     this.drawTitleBar(screen);
     this.drawMenuBar(screen);
-    if (!this.dropdown.hidden && !seen.has(Number(this.dropdown.dataset.hwnd))) {
-      this.dropdown.hidden = true;
+    if (this.combo && (!this.combo.isConnected || !seen.has(Number(this.combo.dataset.hwnd)))) {
+      this.closeDropdown();
     }
+    // The control that had the keyboard went away with its window: the screen takes it back.
+    if (hadFocus && !this.root.contains(document.activeElement)) this.root.focus({ preventScroll: true });
   }
 
-  drawNode(node, origin, parent, screen, seen) {
+  drawNode(node, origin, parent, screen, seen, live = true) {
     seen.add(node.hwnd);
     let element = this.windows.get(node.hwnd);
     if (!element) {
@@ -179,9 +200,16 @@ export class ScreenView {
 
     this.drawContent(node, element, screen);
     this.drawPainted(node, element);
+    // Controls a person uses are reachable with Tab while their window takes input.
+    const takesInput = live && node.enabled && node.visible;
+    if (KEYBOARD_KINDS.has(node.kind)) {
+      const tabIndex = takesInput ? '0' : '-1';
+      if (element.getAttribute('tabindex') !== tabIndex) element.setAttribute('tabindex', tabIndex);
+      element.setAttribute('aria-disabled', String(!node.enabled));
+    }
 
     for (const kid of node.children ?? []) {
-      this.drawNode(kid, r, element, screen, seen);
+      this.drawNode(kid, r, element, screen, seen, takesInput);
     }
     return element;
   }
@@ -213,6 +241,7 @@ export class ScreenView {
         element.setAttribute('role', 'button');
       }
     } else if (kind === 'edit') {
+      element.setAttribute('role', 'textbox');
       const span = child(element, 't');
       const align = node.style & 0x3;
       setStyle(span, 'textAlign', align === ES_CENTER ? 'center' : align === ES_RIGHT ? 'right' : '');
@@ -226,8 +255,17 @@ export class ScreenView {
       setText(child(element, 't'), shown ?? '');
       child(element, 'arrow');
       element.dataset.items = JSON.stringify(items);
+      element.dataset.selection = String(node.selection ?? -1);
+      element.setAttribute('role', 'combobox');
+      element.setAttribute('aria-haspopup', 'listbox');
+      element.setAttribute('aria-controls', this.dropdown.id);
+      if (!element.hasAttribute('aria-expanded')) element.setAttribute('aria-expanded', 'false');
     } else if (kind === 'listbox') {
+      element.setAttribute('role', 'listbox');
+      element.dataset.selection = String(node.selection ?? -1);
+      element.dataset.count = String((node.items ?? []).length);
       const list = child(element, 'items', 'ul');
+      list.setAttribute('role', 'presentation');
       const items = node.items ?? [];
       while (list.children.length > items.length) list.lastChild.remove();
       items.forEach((item, index) => {
@@ -237,6 +275,8 @@ export class ScreenView {
           list.appendChild(li);
         }
         setText(li, item);
+        li.setAttribute('role', 'option');
+        li.setAttribute('aria-selected', String(index === node.selection));
         li.classList.toggle('selected', index === node.selection);
       });
     } else if (kind === 'dialog' || kind === 'messagebox') {
@@ -362,6 +402,7 @@ export class ScreenView {
 
   drawMenuBar(screen) {
     const bar = screen.menu_bar;
+    const wasOpen = !this.popup.hidden;
     this.menuBar.hidden = !bar;
     this.popup.hidden = true;
     if (!bar) {
@@ -428,6 +469,10 @@ export class ScreenView {
         row.className = `menu-item${item.separator ? ' separator' : ''}${item.checked ? ' checked' : ''}`;
         row.disabled = !!item.grayed || !!item.separator;
       });
+      // A menu opened from a focused soft key: the keyboard goes on into it.
+      if (!wasOpen && document.activeElement?.classList.contains('soft-key') && this.root.contains(document.activeElement)) {
+        [...rows].find((row) => !row.disabled)?.focus({ preventScroll: true });
+      }
     } else {
       this.popup.replaceChildren();
     }
@@ -448,23 +493,42 @@ export class ScreenView {
     this.send({ kind: 'tap', x: rect.x + Math.floor(rect.width / 2), y: rect.y + Math.floor(rect.height / 2) });
   }
 
+  // The screen's element of the control an event is about, if it is one the keyboard reaches.
+  control(target) {
+    const element = target instanceof Element ? target.closest('.w') : null;
+    return element && this.root.contains(element) && element.getAttribute('tabindex') === '0' ? element : null;
+  }
+
   onPointer(event) {
     if (event.button !== 0 || !this.state) return;
-    this.root.focus({ preventScroll: true });
     const option = event.target.closest('.dropdown li');
     if (option) {
       event.preventDefault();
-      this.pick(Number(this.dropdown.dataset.id), Number(option.dataset.index));
+      this.pick(Number(option.dataset.index));
       return;
     }
-    this.dropdown.hidden = true;
+    // Soft keys and menu items are buttons: the tap goes to the device, their focus stays.
+    const button = event.target.closest('button');
+    this.pointing = true;
+    (button ?? this.control(event.target) ?? this.root).focus({ preventScroll: true });
+    this.pointing = false;
     event.preventDefault();
-    const { x, y } = this.pixel(event);
     const combo = event.target.closest('.k-combobox');
-    if (combo && !combo.classList.contains('disabled')) {
-      this.openDropdown(combo);
-    }
+    const reopen = combo && combo !== this.combo && !combo.classList.contains('disabled');
+    this.closeDropdown();
+    if (reopen) this.openDropdown(combo);
+    const { x, y } = this.pixel(event);
     this.send({ kind: 'tap', x, y });
+  }
+
+  // A control reached with Tab takes the device's focus as a tap would (edits and combo boxes
+  // only: a tap presses a button and picks in a list box).
+  onFocus(event) {
+    if (this.pointing || !this.state) return;
+    const element = this.control(event.target);
+    if (!element || !(element.classList.contains('k-edit') || element.classList.contains('k-combobox'))) return;
+    if (element.classList.contains('focused')) return;
+    this.send({ kind: 'click', id: Number(element.dataset.id) });
   }
 
   openDropdown(combo) {
@@ -477,31 +541,113 @@ export class ScreenView {
       const li = document.createElement('li');
       li.textContent = text;
       li.dataset.index = String(index);
+      li.id = `${this.dropdown.id}-${index}`;
       li.setAttribute('role', 'option');
       return li;
     }));
-    this.dropdown.dataset.id = combo.dataset.id;
-    this.dropdown.dataset.hwnd = combo.dataset.hwnd;
+    this.combo = combo;
+    combo.setAttribute('aria-expanded', 'true');
     this.dropdown.style.left = `${(box.left - root.left) / scale}px`;
-    this.dropdown.style.top = `${(box.bottom - root.top) / scale}px`;
     this.dropdown.style.width = `${box.width / scale}px`;
     this.dropdown.hidden = false;
+    // Below the box, or above it when the list would run off the screen.
+    const below = (box.bottom - root.top) / scale;
+    const height = this.dropdown.offsetHeight;
+    const above = (box.top - root.top) / scale - height;
+    this.dropdown.style.top = `${below + height > this.state.screen.height && above >= 0 ? above : below}px`;
+    const selection = Number(combo.dataset.selection);
+    this.setActive(selection >= 0 && selection < items.length ? selection : 0);
   }
 
-  async pick(id, item) {
+  closeDropdown() {
     this.dropdown.hidden = true;
-    await this.send({ kind: 'pick', id, item });
+    this.dropdown.replaceChildren();
+    if (this.combo) {
+      this.combo.setAttribute('aria-expanded', 'false');
+      this.combo.removeAttribute('aria-activedescendant');
+    }
+    this.combo = null;
+    this.active = -1;
+  }
+
+  setActive(index) {
+    const options = this.dropdown.children;
+    if (options.length === 0) return;
+    this.active = Math.min(Math.max(index, 0), options.length - 1);
+    [...options].forEach((li, i) => {
+      li.classList.toggle('active', i === this.active);
+      li.setAttribute('aria-selected', String(i === this.active));
+    });
+    options[this.active].scrollIntoView({ block: 'nearest' });
+    this.combo?.setAttribute('aria-activedescendant', options[this.active].id);
+  }
+
+  pick(item) {
+    const combo = this.combo;
+    this.closeDropdown();
+    if (combo) this.send({ kind: 'pick', id: Number(combo.dataset.id), item });
+  }
+
+  // Keys while a combo box's list is open; true when the key was the list's.
+  onListKey(event) {
+    const count = this.dropdown.children.length;
+    const moves = { ArrowDown: this.active + 1, ArrowUp: this.active - 1, Home: 0, End: count - 1,
+                    PageDown: this.active + 5, PageUp: this.active - 5 };
+    if (event.key === 'Escape' || (event.key === 'ArrowUp' && event.altKey)) {
+      this.closeDropdown();
+    } else if (event.key in moves) {
+      this.setActive(moves[event.key]);
+    } else if (event.key === 'Enter' || event.key === ' ') {
+      this.pick(this.active);
+    } else {
+      // Tab and the rest leave the list closed and go on as usual.
+      this.closeDropdown();
+      return false;
+    }
+    return true;
+  }
+
+  // Keys on a control reached with Tab; true when the key was the control's.
+  onControlKey(event, element) {
+    const key = event.key;
+    if (element.classList.contains('k-combobox')) {
+      if (key === 'Enter' || key === ' ' || key === 'F4' || key === 'ArrowDown' || key === 'ArrowUp') {
+        this.openDropdown(element);
+        return true;
+      }
+    } else if (element.classList.contains('k-listbox')) {
+      const count = Number(element.dataset.count);
+      const selection = Number(element.dataset.selection);
+      const to = { ArrowDown: selection + 1, ArrowUp: selection - 1, Home: 0, End: count - 1 }[key];
+      if (to !== undefined) {
+        const item = Math.min(Math.max(to, 0), count - 1);
+        if (count > 0 && item !== selection) this.send({ kind: 'pick', id: Number(element.dataset.id), item });
+        return true;
+      }
+    } else if (!element.classList.contains('k-edit') && (key === 'Enter' || key === ' ')) {
+      this.send({ kind: 'click', id: Number(element.dataset.id) });
+      return true;
+    }
+    return false;
   }
 
   onKey(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.ctrlKey || event.metaKey) return;
+    if (this.combo && this.onListKey(event)) {
+      event.preventDefault();
+      return;
+    }
+    // Alt+Down opens a combo box's list; other Alt keys are the browser's.
+    if (event.altKey && event.key !== 'ArrowDown') return;
+    const element = this.control(event.target);
+    if (element && this.onControlKey(event, element)) {
+      event.preventDefault();
+      return;
+    }
+    // Soft keys and menu items are buttons of the page: Enter and Space press them.
+    if (event.altKey || (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' '))) return;
     const keys = { Enter: 'enter', Escape: 'escape', Backspace: 'backspace' };
     if (keys[event.key]) {
-      if (event.key === 'Escape' && !this.dropdown.hidden) {
-        this.dropdown.hidden = true;
-        event.preventDefault();
-        return;
-      }
       event.preventDefault();
       this.send({ kind: 'key', key: keys[event.key] });
     } else if (event.key.length === 1) {

@@ -1,16 +1,21 @@
 // A device in a temporary root, driven through the built handheld tool, and the page in Debian's
-// chromium (headless, through playwright-core).
+// chromium (headless, through playwright-core) or firefox-esr (headless, through puppeteer-core
+// over WebDriver BiDi: playwright-core's own Firefox support asks for BiDi commands this Firefox
+// does not have).
 //
 //   HANDHELD_TOOL           the built tool (the ctest line passes it)
 //   HANDHELD_PROGRAM_PATH   where the build's programs are (default: programs/ beside the tool's
 //                           build folder)
 //   HANDHELD_ARTIFACTS      where screenshots are kept (default: artifacts/ at the repository root)
+//   HANDHELD_BROWSERS       the browsers of the tests that run in more than one (default:
+//                           "chromium,firefox"; a browser that is not installed is skipped, saying so)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '../../..');
@@ -80,36 +85,179 @@ export class Device {
   }
 }
 
-export async function openPage(device) {
+const EXECUTABLES = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+
+// The browsers a test runs in, each with the reason it cannot, if it cannot.
+export function browsers() {
+  const names = (process.env.HANDHELD_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
+  return names.map((name) => {
+    const executable = EXECUTABLES[name];
+    const missing = !executable ? `no such browser: ${name}`
+        : !fs.existsSync(executable) ? `${executable} is not installed (scripts/deps.sh installs it)`
+        : null;
+    return { name, missing };
+  });
+}
+
+function outsideRequest(problems, address) {
+  const url = new URL(address);
+  if (url.protocol === 'data:' || url.hostname === '127.0.0.1') return false;
+  problems.push(`outside request: ${url}`);
+  return true;
+}
+
+async function openChromium(url, problems) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'handheld-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: EXECUTABLES.chromium,
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     viewport: { width: 1280, height: 900 },
   });
   const page = context.pages()[0] ?? await context.newPage();
-  const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   // Anything the page asks of another host is a fault: it ships all it needs.
-  await page.route('**/*', (route) => {
-    const url = new URL(route.request().url());
-    if (url.hostname !== '127.0.0.1') {
-      problems.push(`outside request: ${url}`);
-      return route.abort();
-    }
-    return route.continue();
-  });
-  await page.goto(device.url);
+  await page.route('**/*', (route) =>
+    outsideRequest(problems, route.request().url()) ? route.abort() : route.continue());
+  await page.goto(url);
   return {
     page,
-    problems,
+    driver: {
+      waitForFunction: (fn, arg, timeout) => page.waitForFunction(fn, arg, { timeout }),
+      screenshot: (selector, file) => page.locator(selector).screenshot({ path: file }),
+    },
     async close() {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+async function openFirefox(url, problems) {
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: EXECUTABLES.firefox,
+    headless: true,
+    protocol: 'webDriverBiDi',
+    // Nothing of Firefox's own reaches out while the page is tested.
+    extraPrefsFirefox: {
+      'app.update.enabled': false,
+      'browser.safebrowsing.malware.enabled': false,
+      'browser.safebrowsing.phishing.enabled': false,
+      'network.captive-portal-service.enabled': false,
+      'network.connectivity-service.enabled': false,
+      'services.settings.server': 'http://127.0.0.1:9/',
+      'toolkit.telemetry.enabled': false,
+    },
+  });
+  const page = (await browser.pages())[0] ?? await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.setRequestInterception(true);
+  page.on('request', (request) =>
+    outsideRequest(problems, request.url()) ? request.abort() : request.continue());
+  await page.goto(url);
+  return {
+    page,
+    driver: {
+      waitForFunction: (fn, arg, timeout) => page.waitForFunction(fn, { timeout }, arg),
+      screenshot: async (selector, file) => (await page.$(selector)).screenshot({ path: file }),
+    },
+    close: () => browser.close(),
+  };
+}
+
+// The page in `browser` ("chromium" or "firefox"): `page` is the driver's own (playwright's or
+// puppeteer's), `ui` the few steps a person takes, the same in every browser.
+export async function openPage(device, { browser = 'chromium' } = {}) {
+  const problems = [];
+  const opened = browser === 'firefox' ? await openFirefox(device.url, problems)
+                                       : await openChromium(device.url, problems);
+  return { page: opened.page, ui: new PageUi(opened.page, opened.driver, browser), problems, close: opened.close };
+}
+
+// What a person does on the page, in words both drivers understand: real mouse clicks at an
+// element's middle, real keys, waits on what the page shows. An element is the first of a CSS
+// selector, or with `text` the first of those whose text holds it.
+export class PageUi {
+  constructor(page, driver, browser) {
+    this.page = page;
+    this.driver = driver;
+    this.browser = browser;
+  }
+
+  // Waits until an element of `selector` (with `text`) is there, or with `gone` until none is.
+  async waitFor(selector, { text, gone = false, timeout = 30000 } = {}) {
+    await this.driver.waitForFunction(({ selector, text, gone }) => {
+      const found = [...document.querySelectorAll(selector)].some((element) =>
+        text === null || element.textContent.includes(text));
+      return gone ? !found : found;
+    }, { selector, text: text ?? null, gone }, timeout);
+  }
+
+  // The element's text, or null when there is none.
+  text(selector) {
+    return this.page.evaluate((s) => document.querySelector(s)?.textContent ?? null, selector);
+  }
+
+  async click(selector, { text } = {}) {
+    await this.waitFor(selector, { text });
+    const point = await this.page.evaluate(({ selector, text }) => {
+      const element = [...document.querySelectorAll(selector)].find((e) =>
+        text === null || e.textContent.includes(text));
+      element.scrollIntoView({ block: 'center' });
+      const r = element.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    }, { selector, text: text ?? null });
+    await this.page.mouse.click(point.x, point.y);
+  }
+
+  focus(selector) {
+    return this.page.evaluate((s) => document.querySelector(s).focus(), selector);
+  }
+
+  // Replaces what a field holds by typing.
+  async fill(selector, value) {
+    await this.page.evaluate((s) => {
+      const field = document.querySelector(s);
+      field.focus();
+      field.select();
+    }, selector);
+    await this.page.keyboard.press('Backspace');
+    await this.page.keyboard.type(value);
+  }
+
+  type(text) {
+    return this.page.keyboard.type(text);
+  }
+
+  press(key) {
+    return this.page.keyboard.press(key);
+  }
+
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+
+  waitForFunction(fn, arg, timeout = 30000) {
+    return this.driver.waitForFunction(fn, arg, timeout);
+  }
+
+  // Where the keyboard is: the focused element's id, or its screen control's data-id.
+  focused() {
+    return this.page.evaluate(() => {
+      const element = document.activeElement;
+      return element?.dataset?.id ? `control ${element.dataset.id}` : element?.id || element?.tagName;
+    });
+  }
+
+  async screenshot(selector, name) {
+    fs.mkdirSync(artifacts, { recursive: true });
+    const file = path.join(artifacts, name);
+    await this.driver.screenshot(selector, file);
+    return file;
+  }
 }
 
 export async function keepScreenshot(locator, name) {

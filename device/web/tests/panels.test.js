@@ -111,13 +111,67 @@ test('a module bitmap and icon come as BMP images with the resource size', async
 
 test('a panel whose endpoint the device lacks says so', async () => {
   const { page } = browser;
+  // The daemon of a device without telephony.
+  await page.route('**/api/call/log', (route) => route.fulfill({
+    status: 404, contentType: 'application/json',
+    body: JSON.stringify({ error: 'no such endpoint: GET /api/call/log' }),
+  }));
   await page.getByRole('tab', { name: 'Calls' }).click();
-  const log = page.locator('#call-log');
-  await log.locator('li').first().waitFor();
-  const response = await fetch(`${device.url}api/call/log`);
-  if (response.status === 404) {
-    assert.match(await log.textContent(), /not available on this device/);
-  } else {
-    assert.doesNotMatch(await log.textContent(), /not available/);
+  await assert.doesNotReject(
+      page.locator('#call-log td.error', { hasText: 'not available on this device' }).waitFor());
+  await page.unroute('**/api/call/log');
+});
+
+// Where Tab goes until it comes round again: ids, or the name, label or text of a control without
+// one.
+async function tabWalk(page) {
+  await page.evaluate(() => document.activeElement?.blur());
+  const seen = [];
+  let last = null;
+  for (let i = 0; i < 100; ++i) {
+    await page.keyboard.press('Tab');
+    const name = await page.evaluate(() => {
+      const element = document.activeElement;
+      if (!element || element === document.body) return null;
+      return element.id || element.name || element.getAttribute('aria-label') || element.textContent.trim();
+    });
+    // A date field's parts are stops of their own: one name, several presses.
+    if (name === last) continue;
+    last = name;
+    if (seen.includes(name)) break;
+    if (name !== null) seen.push(name);
   }
+  return seen;
+}
+
+test('the keyboard reaches every control of every panel; arrow keys move between the tabs', async () => {
+  const { page } = browser;
+  await page.getByRole('tab', { name: 'SMS centre' }).click();
+  const always = ['zoom', 'rotate', 'screen', 'Power (wake)', 'Restart', 'Insert storage card',
+                  'Remove storage card', 'Desktop sync end', 'Network disconnect', 'Serial connection',
+                  'Radio on', 'Radio off', 'clock-input', 'Set clock'];
+  const panels = [
+    ['tab-sms', ['sms-from', 'sms-text', 'Receive', 'outbox-refresh']],
+    ['tab-calls', ['call-number', 'call-withheld', 'Ring', 'calls-refresh']],
+    ['tab-contacts', ['first_name', 'last_name', 'home', 'home2', 'business', 'business2', 'assistant',
+                      'email1', 'contact-save']],
+    ['tab-registry', ['registry-key', 'Open', 'registry-up']],
+    ['tab-log', ['log-refresh']],
+  ];
+  for (const [index, [tab, controls]] of panels.entries()) {
+    const walk = await tabWalk(page);
+    for (const name of [...always, tab, ...controls]) assert.ok(walk.includes(name), `${tab}: ${name} in ${walk}`);
+    // One tab of the list is a stop; the others are reached with the arrow keys.
+    for (const [other] of panels) if (other !== tab) assert.ok(!walk.includes(other), `${other} in ${walk}`);
+    await page.locator(`#${tab}`).focus();
+    await page.keyboard.press('ArrowRight');
+    const next = panels[(index + 1) % panels.length][0];
+    assert.equal(await page.evaluate(() => document.activeElement.id), next);
+    assert.equal(await page.locator(`#${next}`).getAttribute('aria-selected'), 'true');
+  }
+  // Enter in a field sends its form.
+  await page.getByRole('tab', { name: 'Registry' }).click();
+  await page.locator('#registry-key').fill('HKLM\\Software\\Nothing');
+  await page.keyboard.press('Enter');
+  await assert.doesNotReject(page.locator('#registry-result.error', { hasText: 'no such key' }).waitFor());
 });
