@@ -141,6 +141,23 @@ TEST_F(LockTest, KillingTheHostDuringALockBringsTheLockScreenBack) {
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
 }
 
+// A program that never asked for the display still shows what it shows: Zadedodu's message box
+// for a verification that could not be done reaches the screen and ends the program when
+// answered, the lock record left pending.
+TEST_F(LockTest, AProgramsMessageBoxReachesTheScreenAndIsAnswered) {
+    SetUpLockingDevice();
+    device_.RegSet("HKLM\\Comm\\Zadedodu\\LASSD\\LAP", "ActiveLap", "REG_SZ", "no_such_lap");
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    const std::string box =
+        WaitForScreen([](const std::string& t) { return Matches(t, "Error in VerifyUser"); });
+    EXPECT_TRUE(Matches(box, "\"Warnning\"")) << box;
+    EXPECT_TRUE(Matches(Tool({"ps"}).out, "\"AppRunAfterWakeup\" \\(event wake\\): running"));
+    ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+    EXPECT_TRUE(Matches(EndedPrograms(), "\"AppRunAfterWakeup\" \\(event wake\\): exit 0\n"));
+    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+}
+
 TEST_F(LockTest, InputThatCannotBeDoneIsRefused) {
     SetUpLockingDevice();
     const ToolResult nothing = Tool({"click", "1"});

@@ -1,11 +1,13 @@
 // The main of every program of the handheld: the platform_winmain library (winmain.h).
 #include <cstdlib>
 
+#include "platform/display_link.h"
 #include "platform/module.h"
 #include "platform/winmain.h"
 
 int main(int argc, char** argv) {
     std::u16string command_line = platform::BeginProgram(argc, argv);
+    platform::user::ConnectDisplayLinkOnFirstWindow();
     const int code = WinMain(GetModuleHandleW(nullptr), nullptr, command_line.data(), 5);
     std::exit(code);
 }

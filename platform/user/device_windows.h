@@ -19,4 +19,7 @@ HWND LocalOwner(HWND owner);
 // windows; nullptr when this process's own foreground is the answer.
 HWND OtherProgramForeground();
 
+// A top-level window is about to be created on the calling thread (program_display.cpp).
+void TopLevelWindowComing();
+
 }  // namespace platform::user

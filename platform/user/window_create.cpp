@@ -68,6 +68,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
         return nullptr;
     }
     if ((style & WS_CHILD) == 0) {
+        TopLevelWindowComing();
         parent = LocalOwner(parent);
     }
     Window* parent_window = nullptr;

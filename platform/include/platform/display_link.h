@@ -18,4 +18,9 @@ bool ConnectDisplayLink();
 // that leaves its message loop (a verification that returned) and does not come back to it soon.
 void FlushDisplayLink();
 
+// Every program of the device turns this on at its start (the platform's main does): the first
+// thread that creates a top-level window connects, so that whatever a program shows, a message
+// box included, reaches the screen and can be answered there.
+void ConnectDisplayLinkOnFirstWindow();
+
 }  // namespace platform::user
