@@ -107,25 +107,16 @@ function setUpSms() {
 // What became of a call, in a person's words.
 const OUTCOMES = { dropped: 'dropped', accepted: 'let through', ringing: 'ringing', dialled: 'dialled' };
 
-function lines(count) {
-  return `${count} screening line${count === 1 ? '' : 's'}`;
-}
-
+// "Call 2 from +15559990000: dropped (offered to 1 open line)", worded as the handheld tool
+// words a ring.
 function describeRing(answer) {
   const who = answer.withheld ? 'a withheld number' : answer.number;
   const offered = answer.offered ?? 0;
-  let what;
-  if (answer.outcome === 'dropped') {
-    what = `dropped: a program screening calls hung up on it (offered to ${lines(offered)})`;
-  } else if (answer.outcome === 'accepted') {
-    what = `let through: it rings for the user (offered to ${lines(offered)})`;
-  } else if (answer.outcome === 'ringing') {
-    what = offered === 0 ? 'ringing: nobody screens calls'
-                         : `ringing: offered to ${lines(offered)}, none of them decided`;
-  } else {
-    what = String(answer.outcome);
-  }
-  return `Call ${answer.id} from ${who}: ${what}`;
+  const what = answer.outcome === 'ringing'
+      ? (offered === 0 ? 'ringing: nobody screens calls' : 'ringing: not screened')
+      : OUTCOMES[answer.outcome] ?? String(answer.outcome);
+  const lines = offered > 0 ? ` (offered to ${offered} open line${offered === 1 ? '' : 's'})` : '';
+  return `Call ${answer.id} from ${who}: ${what}${lines}`;
 }
 
 async function refreshCalls() {

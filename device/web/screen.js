@@ -644,8 +644,15 @@ export class ScreenView {
       event.preventDefault();
       return;
     }
-    // Soft keys and menu items are buttons of the page: Enter and Space press them.
-    if (event.altKey || (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' '))) return;
+    if (event.altKey) return;
+    // Soft keys, menu items and the title bar's button are buttons of the page. Enter and Space
+    // press them here rather than by the browser's own activation, which not every browser gives
+    // a key that did not come from a keyboard (a test's, an assistive tool's).
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) {
+      event.preventDefault();
+      if (!event.repeat && !event.target.disabled) event.target.click();
+      return;
+    }
     const keys = { Enter: 'enter', Escape: 'escape', Backspace: 'backspace' };
     if (keys[event.key]) {
       event.preventDefault();

@@ -213,8 +213,10 @@ export class PageUi {
     await this.page.mouse.click(point.x, point.y);
   }
 
-  focus(selector) {
-    return this.page.evaluate((s) => document.querySelector(s).focus(), selector);
+  focus(selector, { text } = {}) {
+    return this.page.evaluate(({ selector, text }) =>
+      [...document.querySelectorAll(selector)].find((e) => text === null || e.textContent.includes(text)).focus(),
+    { selector, text: text ?? null });
   }
 
   // Replaces what a field holds by typing.

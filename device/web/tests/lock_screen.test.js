@@ -57,7 +57,9 @@ for (const { name, missing } of browsers()) {
 
       for (let i = 0; i < 'wrong1'.length; ++i) await ui.press('Backspace');
       await ui.type('secret1');
-      await ui.click('#screen .soft-key', { text: 'OK' });
+      // The soft key from the keyboard this time.
+      await ui.focus('#screen .soft-key', { text: 'OK' });
+      await ui.press('Enter');
       await ui.waitFor(lock, { gone: true });
       await shot('#screen-box', 'unlocked.png');
 
