@@ -46,6 +46,9 @@ Try, in another terminal:
   $tool card remove --wait         # storage card removed
   $tool radio off --wait           # wireless mode off
   $tool clock set 2030-01-31T21:00:00 --wait
+  $tool sms receive +15551234 "TarvelSecurityForTreo LOCK $demo_password"   # remote lock
+  $tool call incoming +15559990000 # a stranger's call: dropped while the remote lock stands
+  $tool call log
   $tool reg get '$general' LockType
   $tool ps                         # the programs the device started
   $tool help                       # every verb

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "platform/clock_seam.h"
 #include "tool_runner.h"
@@ -80,9 +79,12 @@ TEST_F(CallTest, DuringARemoteLockAStrangersCallIsDroppedAndTheOwnersRingsThroug
     EXPECT_EQ(outcomes, (std::vector<std::string>{"+15559990000 ringing", "+15559990000 dropped",
                                                   "+15550001111 accepted", " ringing",
                                                   "+15559990000 ringing"}));
-    EXPECT_TRUE(std::regex_search(Tool({"call", "log"}).out,
-                                  std::regex("#2 2030-03-02T09:30:00 from \\+15559990000: dropped\n"
-                                             "#3 [^ ]+ from \\+15550001111: let through\n")));
+    EXPECT_EQ(Tool({"call", "log"}).out,
+              "#1 2030-03-02T09:30:00 from +15559990000: not screened\n"
+              "#2 2030-03-02T09:30:00 from +15559990000: dropped\n"
+              "#3 2030-03-02T09:30:00 from +15550001111: let through\n"
+              "#4 2030-03-02T09:30:00 from a withheld number: not screened\n"
+              "#5 2030-03-02T09:30:00 from +15559990000: not screened\n");
 }
 
 TEST_F(CallTest, ABadNumberIsRefusedAndNothingIsLogged) {

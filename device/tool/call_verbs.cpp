@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "daemon_client.h"
 #include "telephone_switch.h"
@@ -27,15 +28,19 @@ std::string Caller(const Json& call) {
                                         : call["number"].get<std::string>();
 }
 
-// What became of the call, as the person ringing would put it.
-std::string Fate(const std::string& outcome, int offered) {
+// What became of the call, as the person ringing would put it. The log does not keep how many
+// lines a call reached: there a call nobody decided on is simply "not screened".
+std::string Fate(const std::string& outcome, std::optional<int> offered) {
     if (outcome == "dropped") {
         return "dropped";
     }
     if (outcome == "accepted") {
         return "let through";
     }
-    return offered == 0 ? "ringing: nobody screens calls" : "ringing: not screened";
+    if (!offered) {
+        return "not screened";
+    }
+    return *offered == 0 ? "ringing: nobody screens calls" : "ringing: not screened";
 }
 
 int Incoming(std::vector<std::string> words) {
@@ -81,7 +86,7 @@ int Log(std::vector<std::string> words) {
                   << " ";
         if (call["direction"] == "incoming") {
             std::cout << "from " << Caller(call) << ": "
-                      << Fate(call["outcome"].get<std::string>(), 1) << "\n";
+                      << Fate(call["outcome"].get<std::string>(), std::nullopt) << "\n";
         } else {
             std::cout << "dialled " << call["number"].get<std::string>();
             if (const std::string party = call["called_party"]; !party.empty()) {

@@ -105,7 +105,7 @@ function setUpSms() {
 // ---- calls
 
 // What became of a call, in a person's words.
-const OUTCOMES = { dropped: 'dropped', accepted: 'let through', ringing: 'ringing', dialled: 'dialled' };
+const OUTCOMES = { dropped: 'dropped', accepted: 'let through', ringing: 'not screened', dialled: 'dialled' };
 
 // "Call 2 from +15559990000: dropped (offered to 1 open line)", worded as the handheld tool
 // words a ring.

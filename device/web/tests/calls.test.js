@@ -63,9 +63,9 @@ test('a stranger rings through, a remote lock drops the next call and the log sh
   await page.locator('#call-log tbody tr', { hasText: 'withheld' }).waitFor();
   const rows = await logRows(page);
   assert.deepEqual(rows.map(([, direction, number, , outcome]) => [direction, number, outcome]), [
-    ['incoming', 'withheld', 'ringing'],
+    ['incoming', 'withheld', 'not screened'],
     ['incoming', stranger, 'dropped'],
-    ['incoming', stranger, 'ringing'],
+    ['incoming', stranger, 'not screened'],
   ]);
   for (const [time] of rows) assert.match(time, /^2030-01-31 \d\d:\d\d:\d\d$/);
   await keepScreenshot(page.locator('#panel-calls'), 'calls-panel.png');
