@@ -228,13 +228,16 @@ TEST_F(Controls, EditPasswordCharacter) {
 TEST_F(Controls, ListBoxesAndComboBoxesKeepItemsAndSelection) {
     struct Family {
         int id;
-        UINT add, insert, del, reset, count, setsel, getsel, gettext, gettextlen, findexact;
+        UINT add, insert, del, reset, count, setsel, getsel, gettext, gettextlen, findexact,
+            findprefix, getdata, setdata;
         LRESULT err;
     } families[] = {
         {kList, LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
-         LB_SETCURSEL, LB_GETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_FINDSTRINGEXACT, LB_ERR},
+         LB_SETCURSEL, LB_GETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_FINDSTRINGEXACT, LB_FINDSTRING,
+         LB_GETITEMDATA, LB_SETITEMDATA, LB_ERR},
         {kDropList, CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
-         CB_SETCURSEL, CB_GETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRINGEXACT, CB_ERR},
+         CB_SETCURSEL, CB_GETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRINGEXACT,
+         CB_FINDSTRING, CB_GETITEMDATA, CB_SETITEMDATA, CB_ERR},
     };
     for (const auto& f : families) {
         SCOPED_TRACE(f.id);
@@ -248,6 +251,14 @@ TEST_F(Controls, ListBoxesAndComboBoxesKeepItemsAndSelection) {
         EXPECT_EQ(Send(f.id, f.findexact, -1, u"ALPHA"), 2);  // case does not matter
         EXPECT_EQ(Send(f.id, f.findexact, 2, u"alpha"), 2);   // wraps round to the start
         EXPECT_EQ(Send(f.id, f.findexact, -1, u"alp"), f.err);
+        EXPECT_EQ(Send(f.id, f.findprefix, -1, u"AL"), 2);
+        EXPECT_EQ(Send(f.id, f.findprefix, 2, u"l"), 3);  // from the item after the start
+        EXPECT_EQ(Send(f.id, f.findprefix, -1, u"x"), f.err);
+        EXPECT_EQ(Send(f.id, f.setdata, 1, 0x5EED), 0);
+        EXPECT_EQ(Send(f.id, f.getdata, 1), 0x5EED);
+        EXPECT_EQ(Send(f.id, f.getdata, 0), 0);
+        EXPECT_EQ(Send(f.id, f.setdata, 4, 1), f.err);
+        EXPECT_EQ(Send(f.id, f.getdata, 4), f.err);
         EXPECT_EQ(Send(f.id, f.gettextlen, 1), 4);
         EXPECT_EQ(Send(f.id, f.gettextlen, 4), f.err);
 

@@ -12,6 +12,17 @@
 namespace platform::user {
 namespace {
 
+constexpr ListQueries kComboBoxQueries{
+    .get_count = CB_GETCOUNT,
+    .get_selection = CB_GETCURSEL,
+    .get_text = CB_GETLBTEXT,
+    .get_text_length = CB_GETLBTEXTLEN,
+    .find_prefix = CB_FINDSTRING,
+    .find_exact = CB_FINDSTRINGEXACT,
+    .get_item_data = CB_GETITEMDATA,
+    .set_item_data = CB_SETITEMDATA,
+};
+
 constexpr int kEditId = 1001;      // the id the platform gives a combo box's edit field
 constexpr int kClosedHeight = 20;  // the field; the template's height includes the list
 
@@ -77,17 +88,6 @@ void UserPick(HWND hwnd, ComboState& s, int index) {
     }
 }
 
-LRESULT CopyItem(const ListModel& model, WPARAM index, LPARAM buffer) {
-    const ListItem* item = model.At(static_cast<int>(index));
-    auto* out = reinterpret_cast<LPWSTR>(buffer);
-    if (item == nullptr || out == nullptr) {
-        return CB_ERR;
-    }
-    std::copy(item->text.begin(), item->text.end(), out);
-    out[item->text.size()] = 0;
-    return static_cast<LRESULT>(item->text.size());
-}
-
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Window* w = Find(hwnd);
     auto* s = ControlOf<ComboState>(hwnd);
@@ -96,6 +96,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (s == nullptr && message != WM_CREATE) {
         return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    if (s != nullptr) {
+        if (const auto answer =
+                AnswerListQuery(s->model, kComboBoxQueries, message, wparam, lparam)) {
+            return *answer;
+        }
     }
     const auto text = reinterpret_cast<LPCWSTR>(lparam);
     switch (message) {
@@ -141,8 +147,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             s->model.Reset();
             ShowSelection(hwnd, *s);
             return CB_OKAY;
-        case CB_GETCOUNT:
-            return s->model.Count();
         case CB_SETCURSEL: {
             const int index = static_cast<int>(wparam);
             if (index < 0 || index >= s->model.Count()) {
@@ -155,24 +159,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             ShowSelection(hwnd, *s);
             return index;
         }
-        case CB_GETCURSEL:
-            return s->model.selection() < 0 ? CB_ERR : s->model.selection();
-        case CB_GETLBTEXT:
-            return CopyItem(s->model, wparam, lparam);
-        case CB_GETLBTEXTLEN: {
-            const ListItem* item = s->model.At(static_cast<int>(wparam));
-            return item == nullptr ? CB_ERR : static_cast<LRESULT>(item->text.size());
-        }
-        case CB_FINDSTRINGEXACT:
-        case CB_FINDSTRING: {
-            if (text == nullptr) {
-                return CB_ERR;
-            }
-            const int start = static_cast<int>(wparam);
-            const int found = message == CB_FINDSTRING ? s->model.FindPrefix(start, text)
-                                                       : s->model.FindExact(start, text);
-            return found < 0 ? CB_ERR : found;
-        }
         case CB_SELECTSTRING: {
             if (text == nullptr) {
                 return CB_ERR;
@@ -184,18 +170,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             s->model.set_selection(found);
             ShowSelection(hwnd, *s);
             return found;
-        }
-        case CB_GETITEMDATA: {
-            const ListItem* item = s->model.At(static_cast<int>(wparam));
-            return item == nullptr ? CB_ERR : item->data;
-        }
-        case CB_SETITEMDATA: {
-            ListItem* item = s->model.At(static_cast<int>(wparam));
-            if (item == nullptr) {
-                return CB_ERR;
-            }
-            item->data = lparam;
-            return CB_OKAY;
         }
         case CB_SHOWDROPDOWN:
             if (s->dropped != (wparam != 0)) {

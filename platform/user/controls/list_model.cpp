@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/strings.h"
+#include "platform/user.h"
 
 namespace platform::user {
 namespace {
@@ -113,6 +114,53 @@ std::vector<std::u16string> ListModel::Texts() const {
         texts.push_back(item.text);
     }
     return texts;
+}
+
+std::optional<LRESULT> AnswerListQuery(ListModel& model, const ListQueries& ids, UINT message,
+                                       WPARAM wparam, LPARAM lparam) {
+    const int index = static_cast<int>(wparam);
+    const auto text = reinterpret_cast<LPCWSTR>(lparam);
+    if (message == ids.get_count) {
+        return model.Count();
+    }
+    if (message == ids.get_selection) {
+        return model.selection() < 0 ? LB_ERR : model.selection();
+    }
+    if (message == ids.get_text) {
+        const ListItem* item = model.At(index);
+        auto* out = reinterpret_cast<LPWSTR>(lparam);
+        if (item == nullptr || out == nullptr) {
+            return LB_ERR;
+        }
+        std::copy(item->text.begin(), item->text.end(), out);
+        out[item->text.size()] = 0;
+        return static_cast<LRESULT>(item->text.size());
+    }
+    if (message == ids.get_text_length) {
+        const ListItem* item = model.At(index);
+        return item == nullptr ? LB_ERR : static_cast<LRESULT>(item->text.size());
+    }
+    if (message == ids.find_prefix || message == ids.find_exact) {
+        if (text == nullptr) {
+            return LB_ERR;
+        }
+        const int found = message == ids.find_prefix ? model.FindPrefix(index, text)
+                                                     : model.FindExact(index, text);
+        return found < 0 ? LB_ERR : found;
+    }
+    if (message == ids.get_item_data) {
+        const ListItem* item = model.At(index);
+        return item == nullptr ? LB_ERR : item->data;
+    }
+    if (message == ids.set_item_data) {
+        ListItem* item = model.At(index);
+        if (item == nullptr) {
+            return LB_ERR;
+        }
+        item->data = lparam;
+        return LB_OKAY;
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform::user

@@ -1,6 +1,7 @@
 // The items and the selection of a list box, shared with the list of a combo box.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,22 @@ class ListModel {
     std::vector<ListItem> items_;
     int selection_ = -1;
 };
+
+// The messages both controls answer the same way from their items, each under the control's own
+// number: counting, reading, searching and item data. Their errors are LB_ERR (= CB_ERR).
+struct ListQueries {
+    UINT get_count;
+    UINT get_selection;
+    UINT get_text;
+    UINT get_text_length;
+    UINT find_prefix;
+    UINT find_exact;
+    UINT get_item_data;
+    UINT set_item_data;
+};
+
+// The answer to one of `ids`' messages; nullopt for any other message.
+std::optional<LRESULT> AnswerListQuery(ListModel& model, const ListQueries& ids, UINT message,
+                                       WPARAM wparam, LPARAM lparam);
 
 }  // namespace platform::user

@@ -8,6 +8,17 @@
 namespace platform::user {
 namespace {
 
+constexpr ListQueries kListBoxQueries{
+    .get_count = LB_GETCOUNT,
+    .get_selection = LB_GETCURSEL,
+    .get_text = LB_GETTEXT,
+    .get_text_length = LB_GETTEXTLEN,
+    .find_prefix = LB_FINDSTRING,
+    .find_exact = LB_FINDSTRINGEXACT,
+    .get_item_data = LB_GETITEMDATA,
+    .set_item_data = LB_SETITEMDATA,
+};
+
 struct ListBoxState : ControlState {
     explicit ListBoxState(bool sorted) : model(sorted) {}
     ListModel model;
@@ -32,17 +43,6 @@ void UserSelect(HWND hwnd, const Window& w, ListBoxState& s, int index) {
     }
 }
 
-LRESULT CopyItem(const ListModel& model, WPARAM index, LPARAM buffer) {
-    const ListItem* item = model.At(static_cast<int>(index));
-    auto* out = reinterpret_cast<LPWSTR>(buffer);
-    if (item == nullptr || out == nullptr) {
-        return LB_ERR;
-    }
-    std::copy(item->text.begin(), item->text.end(), out);
-    out[item->text.size()] = 0;
-    return static_cast<LRESULT>(item->text.size());
-}
-
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Window* w = Find(hwnd);
     auto* s = ControlOf<ListBoxState>(hwnd);
@@ -51,6 +51,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (s == nullptr && message != WM_CREATE) {
         return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    if (s != nullptr) {
+        if (const auto answer =
+                AnswerListQuery(s->model, kListBoxQueries, message, wparam, lparam)) {
+            return *answer;
+        }
     }
     const auto text = reinterpret_cast<LPCWSTR>(lparam);
     switch (message) {
@@ -81,8 +87,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             s->top = 0;
             InvalidateRect(hwnd, nullptr, TRUE);
             return LB_OKAY;
-        case LB_GETCOUNT:
-            return s->model.Count();
         case LB_SETCURSEL: {
             const int index = static_cast<int>(wparam);
             if (index == -1) {
@@ -97,24 +101,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             InvalidateRect(hwnd, nullptr, TRUE);
             return index;
         }
-        case LB_GETCURSEL:
-            return s->model.selection() < 0 ? LB_ERR : s->model.selection();
-        case LB_GETTEXT:
-            return CopyItem(s->model, wparam, lparam);
-        case LB_GETTEXTLEN: {
-            const ListItem* item = s->model.At(static_cast<int>(wparam));
-            return item == nullptr ? LB_ERR : static_cast<LRESULT>(item->text.size());
-        }
-        case LB_FINDSTRINGEXACT:
-        case LB_FINDSTRING: {
-            if (text == nullptr) {
-                return LB_ERR;
-            }
-            const int start = static_cast<int>(wparam);
-            const int found = message == LB_FINDSTRING ? s->model.FindPrefix(start, text)
-                                                       : s->model.FindExact(start, text);
-            return found < 0 ? LB_ERR : found;
-        }
         case LB_SELECTSTRING: {
             if (text == nullptr) {
                 return LB_ERR;
@@ -126,18 +112,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             s->model.set_selection(found);
             InvalidateRect(hwnd, nullptr, TRUE);
             return found;
-        }
-        case LB_GETITEMDATA: {
-            const ListItem* item = s->model.At(static_cast<int>(wparam));
-            return item == nullptr ? LB_ERR : item->data;
-        }
-        case LB_SETITEMDATA: {
-            ListItem* item = s->model.At(static_cast<int>(wparam));
-            if (item == nullptr) {
-                return LB_ERR;
-            }
-            item->data = lparam;
-            return LB_OKAY;
         }
         case LB_GETTOPINDEX:
             return s->top;
