@@ -5,6 +5,7 @@
 
 HANDHELD_PACKAGES=(
     cmake ninja-build g++ pkg-config     # the build
+    ccache                               # rebuilds of unchanged sources, across work trees
     libgtest-dev libgmock-dev            # tests
     libbenchmark-dev                     # bench/
     libsqlite3-dev                       # the registry's storage
