@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_root.h"
-#include "platform/registry.h"
+#include "platform/host/device_root.h"
+#include "platform/host/registry.h"
 
 extern char** environ;
 

@@ -21,8 +21,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/device_root.h"
-#include "platform/registry.h"
+#include "platform/host/device_root.h"
+#include "platform/host/registry.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/device_root.h"
-#include "platform/registry.h"
+#include "platform/host/device_root.h"
+#include "platform/host/registry.h"
 #include "shared/first_run_defaults.h"
 #include "shared/settings_schema.h"
 

@@ -38,7 +38,7 @@ function(_handheld_image_source target out_var)
     string(MAKE_C_IDENTIFIER "${target}" id)
     set(gen ${CMAKE_CURRENT_BINARY_DIR}/${target}_image.cpp)
     set(body "// Generated for ${target}: registers this image with the platform.\n")
-    string(APPEND body "#include \"platform/module_image.h\"\n\n")
+    string(APPEND body "#include \"platform/host/module_image.h\"\n\n")
     if(ARG_RC)
         if(NOT HANDHELD_WINDRES OR NOT HANDHELD_CPP)
             message(FATAL_ERROR "windres and cpp are needed for ${ARG_RC} (binutils-mingw-w64-x86-64)")
@@ -80,6 +80,9 @@ function(_handheld_image_source target out_var)
         string(APPEND body "static const platform::ModuleImage handheld_image(nullptr, 0, &DllMain);\n")
     endif()
     file(CONFIGURE OUTPUT ${gen} CONTENT "${body}")
+    # The registration is the platform's own code in the image: it alone sees the host side.
+    set_source_files_properties(${gen} PROPERTIES
+        INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/platform/host/include)
     set(${out_var} ${gen} PARENT_SCOPE)
 endfunction()
 

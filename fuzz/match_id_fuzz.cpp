@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
 #include "temp_root.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::resources;

@@ -18,7 +18,6 @@
 // characters of the message buffer (a long action, number and e-mail address together); the
 // e-mail address is then shortened, so that every line, the time stamp above all, arrives whole.
 #include "lap_qz.h"
-#include "platform/clock_seam.h"
 #include "platform/debug.h"
 #include "platform/process.h"
 #include "platform/sms.h"
@@ -44,7 +43,11 @@ constexpr int kIdAlphabetSize = 36;
 // A new identifier: a mix of the device clock, the process and the tick count, so that two
 // installations made at different moments, or by different processes, differ.
 void MakeInstallationId(LPWSTR id) {
-    std::uint64_t seed = static_cast<std::uint64_t>(platform::clock::DeviceNowMs());
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    FILETIME clock{};
+    SystemTimeToFileTime(&now, &clock);
+    std::uint64_t seed = (std::uint64_t{clock.dwHighDateTime} << 32) | clock.dwLowDateTime;
     seed ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 32;
     seed ^= static_cast<std::uint64_t>(GetTickCount()) * 0x9E3779B97F4A7C15ull;
     // splitmix64: spreads nearby clocks over the whole range.

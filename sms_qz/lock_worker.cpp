@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device_log.h"
+#include "debug_text.h"
 #include "platform/lass.h"
 #include "shared/lock_request.h"
 
@@ -57,11 +57,10 @@ class Workers {
         LASSReloadConfig();
         if (!VerifyUser(&kSuiteAuthEvent, kVerifyUserDisplayText, nullptr, kVerifyUserOptions,
                         nullptr)) {
-            AppendLog("sms_qz: VerifyUser failed for a remote lock (error " +
+            DebugLine("sms_qz: VerifyUser failed for a remote lock (error " +
                       std::to_string(GetLastError()) + "); the lock record stays set");
         }
     }
-    static void AppendLog(const std::string& text) { platform::AppendDeviceLog(text); }
 
     // Joins, outside the lock, the threads that said they are done (their last step takes the
     // lock, so they never wait for it while being joined).

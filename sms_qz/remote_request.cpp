@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "debug_text.h"
 #include "lock_worker.h"
-#include "platform/device_log.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "request_parser.h"
@@ -17,7 +17,7 @@ namespace sms_qz {
 namespace {
 
 void Log(std::u16string_view from, const std::string& text) {
-    platform::AppendDeviceLog("sms_qz: message from " + platform::Utf16ToUtf8(from) + ": " + text);
+    DebugLine("sms_qz: message from " + ToUtf8(from) + ": " + text);
 }
 
 // A filter word as the configuration pages show it: the default while none is stored; a value
@@ -45,7 +45,7 @@ AdmittedForms Admitted() {
     const LONG rc = ReadSettingText(settings::RLData, rlData);
     const std::u16string value = rc == ERROR_SUCCESS ? std::u16string(rlData) : u"";
     AdmittedForms forms;
-    forms.setting = rc == ERROR_SUCCESS ? "\"" + platform::Utf16ToUtf8(value) + "\"" : "missing";
+    forms.setting = rc == ERROR_SUCCESS ? "\"" + ToUtf8(value) + "\"" : "missing";
     forms.cleartext = value == kRemoteLockCleartextOnly || value == kRemoteLockSecureAndClear;
     forms.secure = !forms.cleartext || value == kRemoteLockSecureAndClear;
     return forms;
@@ -149,7 +149,7 @@ bool HandleMessage(std::u16string_view from, std::u16string_view text, std::int6
     }
     const bool secure = parsed.kind == MessageKind::Secure;
     const std::string form = secure ? "secure" : "cleartext";
-    const std::string type = platform::Utf16ToUtf8(TypeWord(parsed.type));
+    const std::string type = ToUtf8(TypeWord(parsed.type));
     if (parsed.type == RequestType::Kill) {
         Log(from, "refused: " + form + " KILL request (not supported)");
         return false;

@@ -5,11 +5,29 @@
 #include <string>
 
 #include "lock_worker.h"
-#include "platform/clock_seam.h"
+#include "platform/time.h"
 #include "remote_request.h"
 
 namespace sms_qz {
 namespace {
+
+// Milliseconds since 1970 UTC of a time read as UTC; nullopt for a time that does not exist.
+std::optional<std::int64_t> UnixMs(const SYSTEMTIME& time) {
+    FILETIME file_time;
+    if (!SystemTimeToFileTime(&time, &file_time)) {
+        return std::nullopt;
+    }
+    const std::uint64_t intervals =
+        (std::uint64_t{file_time.dwHighDateTime} << 32) | file_time.dwLowDateTime;
+    constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
+    return static_cast<std::int64_t>(intervals / 10000) - kMsFrom1601To1970;
+}
+
+std::int64_t NowMs() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return UnixMs(now).value_or(0);
+}
 
 // Live objects and server locks: the module stays loaded while either is above zero.
 std::atomic<int> objects{0};
@@ -48,8 +66,8 @@ class RuleClient final : public IMailRuleClient, public IRemoteLockRequests {
             return E_POINTER;
         std::optional<std::int64_t> received_ms;
         if (received != nullptr)
-            received_ms = platform::clock::FromSystemTime(*received, false);
-        if (HandleMessage(from, text, received_ms.value_or(platform::clock::DeviceNowMs())))
+            received_ms = UnixMs(*received);
+        if (HandleMessage(from, text, received_ms.value_or(NowMs())))
             *handled = MRC_HANDLED_DONTCONTINUE;
         return S_OK;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "debug_text.h"
 #include "platform/strings.h"
 #include "shared/settings_schema.h"
 
@@ -118,8 +119,7 @@ std::optional<std::expected<SecureRequest, std::string>> ParseSecureRequest(
         return malformed("a NOTE request without a note");
     }
     if (*type != RequestType::Note && !request.note.empty()) {
-        return malformed("text after the time stamp of a " +
-                         platform::Utf16ToUtf8(TypeWord(*type)) + " request");
+        return malformed("text after the time stamp of a " + ToUtf8(TypeWord(*type)) + " request");
     }
     request.type = *type;
     request.signed_text = std::u16string(signed_text);
@@ -130,7 +130,7 @@ std::expected<RequestKey, std::string> DeriveRequestKey(std::u16string_view pass
     if (sodium_init() < 0) {
         return std::unexpected("the cryptography library cannot start");
     }
-    const std::string utf8 = platform::Utf16ToUtf8(password);
+    const std::string utf8 = ToUtf8(password);
     RequestKey key{};
     if (crypto_pwhash(key.data(), key.size(), utf8.data(), utf8.size(), kSalt, kPasses,
                       kMemoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -140,7 +140,7 @@ std::expected<RequestKey, std::string> DeriveRequestKey(std::u16string_view pass
 }
 
 SecureMac ComputeMac(const RequestKey& key, std::u16string_view signed_text) {
-    const std::string utf8 = platform::Utf16ToUtf8(signed_text);
+    const std::string utf8 = ToUtf8(signed_text);
     unsigned char full[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256_state state;
     crypto_auth_hmacsha256_init(&state, key.data(), key.size());

@@ -17,9 +17,9 @@
 #include "device_state.h"
 #include "device_time.h"
 #include "notification_service.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
 #include "process_table.h"
 #include "web_api.h"
 

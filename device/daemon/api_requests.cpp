@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device_time.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon::api {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "daemon.h"
 #include "lass_relay.h"
-#include "platform/device_log.h"
-#include "platform/process.h"
+#include "platform/host/device_log.h"
+#include "platform/host/process.h"
 
 namespace handheld::daemon {
 namespace {

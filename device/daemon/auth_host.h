@@ -1,9 +1,9 @@
 // The authentication host's supervisor: keeps one lasshost.exe running for the device.
 //
 // The host is started with the device and started again whenever it ends, however it ends; each
-// new host raises the platform's start-up authentication event first (platform/lass_host.h), so
-// that a lock that was pending shows its lock screen again. The host's process is kept in a table
-// of its own, apart from the programs that `ps`, `stop` and restart end.
+// new host raises the platform's start-up authentication event first (platform/host/lass_host.h),
+// so that a lock that was pending shows its lock screen again. The host's process is kept in a
+// table of its own, apart from the programs that `ps`, `stop` and restart end.
 #pragma once
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "json_route.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 namespace {

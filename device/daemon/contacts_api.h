@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pim.h"
+#include "platform/host/pim.h"
 
 namespace httplib {
 class Server;

@@ -25,9 +25,9 @@
 #include "device_state.h"
 #include "device_time.h"
 #include "notification_service.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/registry.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/registry.h"
 #include "process_table.h"
 #include "root_lock.h"
 

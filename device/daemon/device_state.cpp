@@ -1,8 +1,8 @@
 #include "device_state.h"
 
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 #include "shared/settings_schema.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 namespace {

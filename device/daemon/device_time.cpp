@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 
 namespace handheld::daemon {
 namespace {

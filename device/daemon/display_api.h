@@ -36,7 +36,7 @@
 //        400 malformed; 409 nothing on the screen, no such control, not a combo or list box, no
 //        such item, no message box in front.
 //
-// SCREEN is the window system's snapshot (platform/screen.h ScreenToJson):
+// SCREEN is the window system's snapshot (platform/host/screen.h ScreenToJson):
 //   {"width","height","foreground":HWND,"focus":HWND,"shell":bool,
 //    "title_bar":{"visible","title","button","start_icon"},
 //    "menu_bar":{"owner","soft_keys":[{"text","id","items":[...],"grayed","checked",

@@ -5,11 +5,11 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/device_log.h"
-#include "platform/device_root.h"
+#include "platform/host/device_log.h"
+#include "platform/host/device_root.h"
 #include "platform/module.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/host/process.h"
+#include "platform/host/strings.h"
 #include "setup_hooks.h"
 
 namespace handheld::daemon {

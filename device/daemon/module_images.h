@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 namespace handheld::daemon {
 

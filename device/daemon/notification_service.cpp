@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 

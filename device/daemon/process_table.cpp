@@ -8,10 +8,10 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/process.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/notify.h"
+#include "platform/host/notify.h"
 
 namespace handheld::daemon {
 

@@ -6,9 +6,9 @@
 
 #include "device_time.h"
 #include "json_route.h"
-#include "platform/device_log.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 
 namespace handheld::daemon {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/inbox.h"
-#include "platform/sms.h"
+#include "platform/host/inbox.h"
+#include "platform/host/sms.h"
 
 namespace httplib {
 class Server;

@@ -4,9 +4,9 @@
 
 #include "device_time.h"
 #include "json_route.h"
-#include "platform/device_log.h"
-#include "platform/strings.h"
-#include "platform/tapi.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
+#include "platform/host/tapi.h"
 
 namespace handheld::daemon {
 

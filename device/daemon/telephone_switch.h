@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/phone.h"
+#include "platform/host/phone.h"
 
 namespace httplib {
 class Server;

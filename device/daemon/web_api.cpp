@@ -12,9 +12,9 @@
 
 #include "api.h"
 #include "module_images.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/process.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "reg_path.h"
 #include "reg_tree.h"
 

@@ -3,10 +3,10 @@
 // It keeps the plugin loaded from one verification to the next (so the plugin's own state, such
 // as its failed-attempts count, lives on), runs the verifications that the device's programs ask
 // for one at a time in the order they came, and shows the plugin's windows through the display
-// link. At its start it first raises the platform's start-up event (platform/lass_host.h): a lock
-// left pending by a host that was killed, or by a device that went off, comes back on the screen
-// before anything else is answered. It lives as long as the device's daemon: when the daemon goes,
-// it goes too, leaving the lock record as it is.
+// link. At its start it first raises the platform's start-up event (platform/host/lass_host.h): a
+// lock left pending by a host that was killed, or by a device that went off, comes back on the
+// screen before anything else is answered. It lives as long as the device's daemon: when the daemon
+// goes, it goes too, leaving the lock record as it is.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/device_link.h"
-#include "platform/device_log.h"
-#include "platform/display_link.h"
-#include "platform/lass_host.h"
-#include "platform/winmain.h"
+#include "platform/host/device_link.h"
+#include "platform/host/device_log.h"
+#include "platform/host/display_link.h"
+#include "platform/host/lass_host.h"
+#include "platform/host/winmain.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "api_requests.h"
 #include "device_time.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace {
 

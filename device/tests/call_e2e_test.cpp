@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
 namespace handheld::testing {

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/notify.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
-#include "platform/winmain.h"
+#include "platform/host/notify.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
+#include "platform/host/winmain.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "installer.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/host/process.h"
+#include "platform/host/registry.h"
 #include "recording_plugin.h"
 #include "temp_root.h"
 

@@ -7,9 +7,9 @@
 //   IDOK button     "Done" ends the program with exit code 0
 #include <string>
 
-#include "platform/display_link.h"
+#include "platform/host/display_link.h"
 #include "platform/user.h"
-#include "platform/winmain.h"
+#include "platform/host/winmain.h"
 
 namespace {
 

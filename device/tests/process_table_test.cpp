@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/device_log.h"
+#include "platform/host/device_log.h"
 #include "process_table.h"
 #include "recording_plugin.h"
 #include "temp_root.h"

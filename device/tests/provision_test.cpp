@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/notify.h"
-#include "platform/phone.h"
-#include "platform/registry.h"
+#include "platform/host/notify.h"
+#include "platform/host/phone.h"
+#include "platform/host/registry.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
 #include "temp_root.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 #include "regedit_format.h"
 #include "temp_root.h"
 #include "verbs.h"

@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
 namespace handheld::testing {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "contacts_api.h"
-#include "platform/sms.h"
-#include "platform/strings.h"
+#include "platform/host/sms.h"
+#include "platform/host/strings.h"
 #include "sms_centre.h"
 #include "temp_root.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "contacts_api.h"
-#include "platform/sms.h"
-#include "platform/strings.h"
+#include "platform/host/sms.h"
+#include "platform/host/strings.h"
 #include "sms_centre.h"
 #include "telephone_switch.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
 namespace handheld::testing {

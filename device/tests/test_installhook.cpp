@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/module.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/process.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "setup_hooks.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include "platform/device_root.h"
+#include "platform/host/device_root.h"
 #include "root_lock.h"
 
 namespace handheld {

@@ -19,11 +19,11 @@
 #include "device_events.h"
 #include "device_state.h"
 #include "device_time.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/device_root.h"
-#include "platform/phone.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/device_root.h"
+#include "platform/host/phone.h"
+#include "platform/host/strings.h"
 #include "root_lock.h"
 
 namespace handheld {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace handheld::reg {
 namespace {

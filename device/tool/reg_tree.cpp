@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <expected>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace handheld::reg {
 namespace {

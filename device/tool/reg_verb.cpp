@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "reg_path.h"
 #include "reg_tree.h"
 #include "regedit_format.h"

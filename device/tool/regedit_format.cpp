@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 
 namespace handheld::reg {
 namespace {

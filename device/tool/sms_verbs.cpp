@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "daemon_client.h"
-#include "platform/clock_seam.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/strings.h"
 #include "secure_request.h"
 #include "sms_centre.h"
 #include "verb_options.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <iostream>
 
-#include "platform/device_root.h"
+#include "platform/host/device_root.h"
 #include "device_verbs.h"
 #include "reg_verb.h"
 #include "screen_verbs.h"

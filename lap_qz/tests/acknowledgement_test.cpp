@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lap_fixture.h"
-#include "platform/sms.h"
+#include "platform/host/sms.h"
 
 namespace lap_test {
 namespace {

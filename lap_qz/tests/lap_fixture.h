@@ -11,12 +11,12 @@
 #include <string>
 
 #include "lap_qz.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
 #include "platform/module.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/process.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "platform/sync.h"
 #include "resource.h"
 #include "scripted_user.h"

@@ -5,7 +5,7 @@
 
 #include "lap_fixture.h"
 #include "platform/gdi.h"
-#include "platform/phone.h"
+#include "platform/host/phone.h"
 
 namespace lap_test {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "lap_fixture.h"
-#include "platform/phone.h"
-#include "platform/pim.h"
-#include "platform/tapi.h"
+#include "platform/host/phone.h"
+#include "platform/host/pim.h"
+#include "platform/host/tapi.h"
 
 namespace lap_test {
 namespace {

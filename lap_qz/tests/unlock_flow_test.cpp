@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "lap_fixture.h"
-#include "platform/phone.h"
-#include "platform/process.h"
-#include "platform/tapi.h"
+#include "platform/host/phone.h"
+#include "platform/host/process.h"
+#include "platform/host/tapi.h"
 
 namespace lap_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/device_root.h"
+#include "platform/host/device_root.h"
 
 #include <cstdlib>
 #include <mutex>

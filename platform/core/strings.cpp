@@ -1,4 +1,4 @@
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 #include <algorithm>
 
@@ -150,3 +150,53 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 }  // namespace platform
+
+namespace {
+
+// Copies a converted text to the caller's buffer the way both conversions answer: the size needed
+// when asked, 0 with ERROR_INSUFFICIENT_BUFFER when it does not fit.
+template <typename Char, typename Text>
+int CopyConverted(const Text& converted, Char* out, int out_size) {
+    const int needed = static_cast<int>(converted.size());
+    if (out_size == 0) {
+        return needed;
+    }
+    if (needed > out_size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(converted.begin(), converted.end(), out);
+    return needed;
+}
+
+// The input of a conversion as a view; -1 takes the terminator too.
+template <typename Char>
+std::basic_string_view<Char> InputText(const Char* text, int length) {
+    if (length == -1) {
+        return std::basic_string_view<Char>(text, std::char_traits<Char>::length(text) + 1);
+    }
+    return std::basic_string_view<Char>(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, char* out,
+                        int out_size, const char* default_char, BOOL* used_default_char) {
+    if (code_page != CP_UTF8 || flags != 0 || text == nullptr || length == 0 || length < -1 ||
+        out_size < 0 || (out == nullptr && out_size != 0) || default_char != nullptr ||
+        used_default_char != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return CopyConverted(platform::Utf16ToUtf8(InputText(text, length)), out, out_size);
+}
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, LPWSTR out,
+                        int out_size) {
+    if (code_page != CP_UTF8 || flags != 0 || text == nullptr || length == 0 || length < -1 ||
+        out_size < 0 || (out == nullptr && out_size != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return CopyConverted(platform::Utf8ToUtf16(InputText(text, length)), out, out_size);
+}

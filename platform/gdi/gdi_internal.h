@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/gdi_object.h"
-#include "platform/screen.h"
+#include "platform/host/gdi_object.h"
+#include "platform/host/screen.h"
 
 namespace platform::gdi {
 

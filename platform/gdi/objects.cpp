@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "gdi_internal.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace platform::gdi {
 namespace {

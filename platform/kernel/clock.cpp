@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/clock_seam.h"
-#include "platform/device_root.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_root.h"
 
 namespace platform::clock {
 namespace {
@@ -191,6 +191,22 @@ void GetSystemTime(LPSYSTEMTIME time) {
     if (time != nullptr) {
         *time = ToSystemTime(DeviceNowMs(), /*local=*/false);
     }
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system_time, LPFILETIME file_time) {
+    const std::optional<std::int64_t> unix_ms =
+        system_time != nullptr ? FromSystemTime(*system_time, /*local=*/false) : std::nullopt;
+    if (!unix_ms || file_time == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // From 1601 to 1970 are 11,644,473,600 seconds; the earliest valid time is 1601 itself.
+    constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
+    const std::uint64_t intervals =
+        static_cast<std::uint64_t>(*unix_ms + kMsFrom1601To1970) * 10000;
+    file_time->dwLowDateTime = static_cast<DWORD>(intervals & 0xFFFFFFFFu);
+    file_time->dwHighDateTime = static_cast<DWORD>(intervals >> 32);
+    return TRUE;
 }
 
 void Sleep(DWORD milliseconds) {

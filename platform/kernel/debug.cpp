@@ -1,4 +1,4 @@
-#include "platform/debug.h"
+#include "platform/host/debug.h"
 
 #include <signal.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/device_log.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
 
 void OutputDebugStringW(LPCWSTR text) {
     if (text == nullptr) {

@@ -1,4 +1,4 @@
-#include "platform/device_log.h"
+#include "platform/host/device_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock_seam.h"
-#include "platform/device_root.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_root.h"
 
 namespace platform {
 namespace {

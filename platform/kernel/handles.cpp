@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace platform::kernel {
 namespace {

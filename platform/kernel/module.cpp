@@ -9,8 +9,8 @@
 
 #include "../resources/image_table.h"
 #include "platform/module.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/host/process.h"
+#include "platform/host/strings.h"
 
 namespace platform::kernel {
 namespace {

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "handles.h"
-#include "platform/clock_seam.h"
-#include "platform/device_root.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_root.h"
+#include "platform/host/process.h"
+#include "platform/host/strings.h"
 #include "platform/sync.h"
 
 namespace platform::kernel {

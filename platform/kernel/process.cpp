@@ -1,6 +1,6 @@
 // Processes: posix_spawn, a pidfd to wait on with a time-out, and a pipe that carries the child's
 // full 32-bit exit code (the host status keeps only 8 bits).
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "handles.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
 
 extern char** environ;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_root.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/host/device_root.h"
+#include "platform/host/process.h"
+#include "platform/host/strings.h"
 
 namespace platform {
 namespace {

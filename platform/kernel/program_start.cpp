@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/device_log.h"
-#include "platform/strings.h"
-#include "platform/winmain.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
+#include "platform/host/winmain.h"
 
 namespace platform {
 namespace {

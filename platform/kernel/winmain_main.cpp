@@ -1,9 +1,9 @@
 // The main of every program of the handheld: the platform_winmain library (winmain.h).
 #include <cstdlib>
 
-#include "platform/display_link.h"
+#include "platform/host/display_link.h"
 #include "platform/module.h"
-#include "platform/winmain.h"
+#include "platform/host/winmain.h"
 
 int main(int argc, char** argv) {
     std::u16string command_line = platform::BeginProgram(argc, argv);

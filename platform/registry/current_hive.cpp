@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/device_root.h"
-#include "platform/registry.h"
+#include "platform/host/device_root.h"
+#include "platform/host/registry.h"
 
 namespace platform::registry {
 namespace {

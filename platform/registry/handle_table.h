@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hive.h"
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 
 namespace platform::registry {
 

@@ -1,6 +1,6 @@
 #include "key_path.h"
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace platform::registry {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 
 namespace platform::registry {
 

@@ -4,7 +4,7 @@
 
 #include "handle_table.h"
 #include "key_path.h"
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 
 using platform::registry::AddHandle;
 using platform::registry::IsPredefinedKey;

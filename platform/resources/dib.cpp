@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "byte_reader.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 namespace platform::resources {
 namespace {

@@ -1,7 +1,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/gdi_object.h"
+#include "platform/host/gdi_object.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // Icon groups: a directory (reserved 0, type 1, count) of 14-byte entries, each naming the RT_ICON
 // resource that holds one size of the icon.
 #include "byte_reader.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 namespace platform::resources {
 

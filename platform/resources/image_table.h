@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/module_image.h"
-#include "platform/resources.h"
+#include "platform/host/module_image.h"
+#include "platform/host/resources.h"
 
 namespace platform::images {
 

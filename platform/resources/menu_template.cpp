@@ -2,7 +2,7 @@
 // items in order. A popup item is flags and text followed by its own items; any other item is
 // flags, command id and text. MF_END marks the last item of each level.
 #include "byte_reader.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 namespace platform::resources {
 namespace {

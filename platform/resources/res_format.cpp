@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "byte_reader.h"
-#include "platform/resources.h"
-#include "platform/strings.h"
+#include "platform/host/resources.h"
+#include "platform/host/strings.h"
 
 namespace platform::resources {
 namespace {

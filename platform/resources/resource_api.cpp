@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "image_table.h"
-#include "platform/gdi_object.h"
-#include "platform/resources.h"
-#include "platform/strings.h"
+#include "platform/host/gdi_object.h"
+#include "platform/host/resources.h"
+#include "platform/host/strings.h"
 
 namespace platform {
 namespace {

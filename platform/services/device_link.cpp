@@ -1,4 +1,4 @@
-#include "platform/device_link.h"
+#include "platform/host/device_link.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/device_root.h"
+#include "platform/host/device_root.h"
 
 namespace platform::device_link {
 

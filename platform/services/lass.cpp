@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/device_link.h"
-#include "platform/lass_host.h"
+#include "platform/host/device_link.h"
+#include "platform/host/lass_host.h"
 
-#include "platform/debug.h"
+#include "platform/host/debug.h"
 #include "platform/module.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 
 namespace {
 

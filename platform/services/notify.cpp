@@ -8,12 +8,12 @@
 //
 // The device's notification service reads them back through platform::notify and starts the
 // programs; nothing here starts anything.
-#include "platform/notify.h"
+#include "platform/host/notify.h"
 
 #include <cstdio>
 #include <string>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // them (taps on the bars, choices by command id or label).
 #include <mutex>
 
-#include "platform/input.h"
-#include "platform/resources.h"
+#include "platform/host/input.h"
+#include "platform/host/resources.h"
 #include "shell_internal.h"
 
 namespace platform::shell {

@@ -8,7 +8,7 @@
 #include "../user/controls/control.h"
 #include "../user/dialog.h"
 #include "platform/prsht.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 #include "shell_internal.h"
 
 namespace platform::shell {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/clock_seam.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/strings.h"
 
 namespace platform::testing {
 

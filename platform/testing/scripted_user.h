@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/screen.h"
+#include "platform/host/input.h"
+#include "platform/host/screen.h"
 
 namespace platform::testing {
 
@@ -99,7 +99,7 @@ class ScriptedUser : public platform::user::InputSource {
     ScriptedUser& Answer(int button);
     // Asks the window in front to close.
     ScriptedUser& Close();
-    // Lets time pass on the fake clock (platform/clock_seam.h); due timers fire on the way.
+    // Lets time pass on the fake clock (platform/host/clock_seam.h); due timers fire on the way.
     ScriptedUser& Wait(DWORD ms);
     // Runs code at this point of the script (for example to change what the program will read).
     ScriptedUser& Do(std::function<void()> action);

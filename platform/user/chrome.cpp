@@ -2,7 +2,7 @@
 // leave to full-screen windows, and turning the screen.
 #include <algorithm>
 
-#include "platform/screen.h"
+#include "platform/host/screen.h"
 #include "platform/shell.h"
 #include "thread_state.h"
 #include "window.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "dialog.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 #include "thread_state.h"
 
 namespace platform::user {

@@ -1,7 +1,7 @@
 // The font a dialog template names (DS_SETFONT): face, point size, weight, italic, charset.
 #include "dialog.h"
 #include "platform/gdi.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 
 namespace platform::user {
 

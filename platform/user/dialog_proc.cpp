@@ -1,7 +1,7 @@
 // The dialog manager: DefDlgProcW, keyboard navigation and IsDialogMessageW.
 #include <algorithm>
 #include "dialog.h"
-#include "platform/gdi_object.h"
+#include "platform/host/gdi_object.h"
 #include "thread_state.h"
 
 namespace platform::user {

@@ -1,7 +1,7 @@
 // The display link's program side: publishes the thread's screen to the device and turns the
-// device's input requests into input events (platform/display_link.h); and the device-wide view
-// of windows that owners and GetForegroundWindow need (device_windows.h).
-#include "platform/display_link.h"
+// device's input requests into input events (platform/host/display_link.h); and the device-wide
+// view of windows that owners and GetForegroundWindow need (device_windows.h).
+#include "platform/host/display_link.h"
 
 #include <unistd.h>
 
@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/device_link.h"
+#include "platform/host/device_link.h"
 #include "device_windows.h"
-#include "platform/clock_seam.h"
-#include "platform/input.h"
-#include "platform/screen.h"
-#include "platform/strings.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/input.h"
+#include "platform/host/screen.h"
+#include "platform/host/strings.h"
 #include "window.h"
 
 namespace platform::user {

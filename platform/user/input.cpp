@@ -1,7 +1,7 @@
 // Turning user input into the messages the platform sends for it.
 #include <atomic>
 
-#include "platform/input.h"
+#include "platform/host/input.h"
 #include "platform/time.h"
 #include "thread_state.h"
 #include "window.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 #include "platform/time.h"
 #include "thread_state.h"
 #include "window.h"

@@ -1,7 +1,7 @@
 // The screen's size and the system metrics derived from it; dialog units.
 #include <atomic>
 
-#include "platform/screen.h"
+#include "platform/host/screen.h"
 #include "window.h"
 
 namespace platform::user {

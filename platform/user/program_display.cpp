@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "device_windows.h"
-#include "platform/display_link.h"
+#include "platform/host/display_link.h"
 
 namespace platform::user {
 namespace {

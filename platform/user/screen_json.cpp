@@ -1,8 +1,8 @@
 // The screen as JSON, for the display link and the `handheld screen --json` view.
 #include <nlohmann/json.hpp>
 
-#include "platform/screen.h"
-#include "platform/strings.h"
+#include "platform/host/screen.h"
+#include "platform/host/strings.h"
 
 namespace platform::user {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/screen.h"
-#include "platform/strings.h"
+#include "platform/host/screen.h"
+#include "platform/host/strings.h"
 
 namespace platform::user {
 namespace {

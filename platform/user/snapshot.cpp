@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "../gdi/gdi_internal.h"
-#include "platform/screen.h"
+#include "platform/host/screen.h"
 #include "thread_state.h"
 #include "window.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/host/input.h"
 #include "platform/user.h"
 
 namespace platform::user {

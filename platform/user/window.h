@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/resources.h"
-#include "platform/screen.h"
+#include "platform/host/resources.h"
+#include "platform/host/screen.h"
 #include "platform/user.h"
 
 namespace platform::user {

@@ -1,7 +1,7 @@
 // Creating and destroying windows, with the messages the platform sends on the way.
 #include <algorithm>
 
-#include "platform/screen.h"
+#include "platform/host/screen.h"
 #include "thread_state.h"
 #include "window.h"
 #include "device_windows.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "device_windows.h"
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 #include "thread_state.h"
 #include "window.h"
 

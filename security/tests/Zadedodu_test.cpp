@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Zadedodu.h"
-#include "platform/clock_seam.h"
-#include "platform/notify.h"
-#include "platform/registry.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/notify.h"
+#include "platform/host/registry.h"
 #include "platform/user.h"
 #include "recording_plugin.h"
 #include "scripted_user.h"

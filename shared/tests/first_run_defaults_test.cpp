@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 #include "registry_fixture.h"
 #include "shared/first_run_defaults.h"
 #include "shared/password_codec.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/host/registry.h"
 #include "temp_root.h"
 
 namespace shared_testing {

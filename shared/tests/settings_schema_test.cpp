@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 #include "registry_fixture.h"
 #include "shared/settings_schema.h"
 

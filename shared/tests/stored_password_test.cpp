@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 #include "registry_fixture.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"

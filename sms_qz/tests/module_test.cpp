@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/inbox.h"
+#include "platform/host/inbox.h"
 #include "platform/module.h"
 #include "recording_plugin.h"
 #include "rule_client.h"

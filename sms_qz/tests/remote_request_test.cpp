@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock_seam.h"
-#include "platform/device_root.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_root.h"
 #include "platform/lass.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "recording_plugin.h"
 #include "lock_worker.h"
 #include "remote_request.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
 #include "recording_plugin.h"
 #include "shared/first_run_defaults.h"
 #include "shared/password_codec.h"

@@ -27,10 +27,3 @@ void DebugCheckFailed(LPCWSTR module, LPCWSTR file, int line);
             DebugCheckFailed(u"Unknown", (file), (line)); \
         }                                                 \
     } while (0)
-
-namespace platform {
-
-// The text DebugCheckFailed writes.
-std::u16string DebugCheckText(LPCWSTR module, LPCWSTR file, int line);
-
-}  // namespace platform

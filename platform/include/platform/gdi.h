@@ -1,7 +1,7 @@
 // Drawing: device contexts, fonts, brushes, colours and text.
 //
 // Nothing is rasterised. Each window keeps a record of what its last paint drew (texts with their
-// rectangles, fonts and colours, fills, images), and the screen snapshot (platform/screen.h)
+// rectangles, fonts and colours, fills, images), and the screen snapshot (platform/host/screen.h)
 // carries that record. A paint that starts with BeginPaint replaces the window's record; drawing
 // through GetDC adds to it.
 //

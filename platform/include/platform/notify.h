@@ -50,32 +50,3 @@ HRESULT RegistryNotifyApp(HKEY root, LPCWSTR sub_key, LPCWSTR value_name, LPCWST
 
 // Removes the registry notification registered under `name`.
 HRESULT RegistryStopNotification(LPCWSTR name);
-
-namespace platform::notify {
-
-// What the device's notification service reads back.
-struct EventRegistration {
-    std::u16string app;
-    LONG event;
-};
-struct TimedRegistration {
-    std::u16string app;
-    SYSTEMTIME at;  // local device time
-};
-struct RegistryWatch {
-    std::u16string name;
-    std::u16string root;  // "HKLM", "HKCU", "HKCR" or "HKU"
-    std::u16string sub_key;
-    std::u16string value_name;
-    std::u16string app;
-    NOTIFICATIONCONDITION condition;
-};
-
-std::vector<EventRegistration> EventRegistrations();
-std::vector<TimedRegistration> TimedRegistrations();
-std::vector<RegistryWatch> RegistryWatches();
-
-// Whether a watched value meets its condition (a missing value never does).
-bool ConditionMet(const NOTIFICATIONCONDITION& condition, std::optional<DWORD> value);
-
-}  // namespace platform::notify

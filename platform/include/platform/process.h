@@ -9,7 +9,7 @@
 //     run from the build tree).
 // A name that resolves nowhere fails with ERROR_FILE_NOT_FOUND.
 //
-// Every process started in a device is recorded in the device log (platform/device_log.h): the
+// Every process started in a device is recorded in the device log (platform/host/device_log.h): the
 // program's own start-up records its command line and its exit code; a process killed by a
 // signal is recorded by the parent that waits for it.
 //
@@ -70,13 +70,3 @@ DWORD GetProcessId(HANDLE process);
 DWORD GetCurrentProcessId();
 BOOL CloseHandle(HANDLE object);
 [[noreturn]] void ExitProcess(UINT exit_code);
-
-namespace platform {
-
-// Where a program or module name resolves (see above), or nullopt.
-std::optional<std::filesystem::path> ResolveProgram(
-    std::u16string_view name, std::u16string_view default_extension = u".exe");
-// The device's folder of installed programs and modules.
-std::filesystem::path ProgramFolder();
-
-}  // namespace platform

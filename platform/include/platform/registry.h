@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/time.h"
 #include "platform/types.h"
 
 PLATFORM_DECLARE_HANDLE(HKEY);
@@ -39,11 +40,6 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-using PFILETIME = FILETIME*;
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR class_name, DWORD options,
                      REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
@@ -61,16 +57,3 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_size, LPDWOR
                    LPWSTR class_name, LPDWORD class_size, PFILETIME last_write_time);
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD value_name_size,
                    LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
-
-namespace platform::registry {
-
-// The current device's hive: registry.db in the device root.
-std::filesystem::path HivePath();
-
-// Opens the current device's hive (creating an empty one if there is none) and reads it through.
-// The calls above fail cleanly on a damaged or unreadable hive (ERROR_BADDB, ERROR_CANTOPEN ...),
-// so the suite treats it as a missing key; tools use this to say what is wrong, in a message
-// that names the file.
-std::expected<void, std::string> CheckHive();
-
-}  // namespace platform::registry

@@ -7,8 +7,8 @@
 //
 // The menu bar's soft keys are the top-level items of a MENU resource: an item with a command
 // sends WM_COMMAND with that id to the menu bar's owner (the window given to SHCreateMenuBar);
-// a popup item opens its menu, whose items do the same. The screen snapshot (platform/screen.h)
-// shows the title bar and the menu bar of the window in front.
+// a popup item opens its menu, whose items do the same. The screen snapshot
+// (platform/host/screen.h) shows the title bar and the menu bar of the window in front.
 #pragma once
 
 #include "platform/user.h"

@@ -38,15 +38,13 @@ inline constexpr HRESULT STRSAFE_E_INVALID_PARAMETER = static_cast<HRESULT>(0x80
 HRESULT StringCchPrintfW(LPWSTR dest, std::size_t size, LPCWSTR format, ...);
 HRESULT StringCchVPrintfW(LPWSTR dest, std::size_t size, LPCWSTR format, va_list args);
 
-namespace platform {
-
-// Conversions for the edges (files, command lines, the tool's output). Invalid sequences become
-// U+FFFD rather than failing, so that damaged data still shows.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
-
-// ASCII case folding, the way the registry compares names.
-char16_t FoldCase(char16_t c);
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
-
-}  // namespace platform
+// Conversions between UTF-16 and a code page; the handheld's programs use CP_UTF8. A length of -1
+// takes the text up to and with its terminator; an output size of 0 asks for the size needed.
+// Invalid sequences become U+FFFD. 0 with the last error on failure: ERROR_INVALID_PARAMETER (no
+// text, a length of 0, another code page, flags, or a default character with CP_UTF8),
+// ERROR_INSUFFICIENT_BUFFER (the output does not fit; what was written is not to be used).
+inline constexpr UINT CP_UTF8 = 65001;
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, char* out,
+                        int out_size, const char* default_char, BOOL* used_default_char);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, LPWSTR out,
+                        int out_size);

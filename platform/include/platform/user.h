@@ -2,8 +2,8 @@
 //
 // The window system is headless: windows, controls and dialogs live in memory with the handheld's
 // semantics (message order, focus, modal loops, control behaviour), and the screen they make is
-// available as a snapshot (platform/screen.h). User input comes from an input source
-// (platform/input.h): the device's display link or a test's scripted user.
+// available as a snapshot (platform/host/screen.h). User input comes from an input source
+// (platform/host/input.h): the device's display link or a test's scripted user.
 //
 // Every window belongs to the thread that created it and is used from that thread; only
 // PostMessageW may be called from another thread. The screen is 240 x 320 pixels; dialog units

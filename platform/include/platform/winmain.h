@@ -16,10 +16,3 @@
 #include "platform/types.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR command_line, int show);
-
-namespace platform {
-
-// Used by the platform's main only: does the bookkeeping above and returns the command line.
-std::u16string BeginProgram(int argc, char** argv);
-
-}  // namespace platform

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "inbox_list.h"
-#include "platform/clock_seam.h"
-#include "platform/device_log.h"
-#include "platform/inbox.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/device_log.h"
+#include "platform/host/inbox.h"
 #include "platform/module.h"
-#include "platform/registry.h"
-#include "platform/sms.h"
-#include "platform/strings.h"
+#include "platform/host/registry.h"
+#include "platform/host/sms.h"
+#include "platform/host/strings.h"
 
 namespace platform::inbox {
 namespace {

@@ -1,7 +1,7 @@
 #include "inbox_list.h"
 
 #include "../store/device_db.h"
-#include "platform/inbox.h"
+#include "platform/host/inbox.h"
 
 namespace platform::inbox {
 namespace {

@@ -1,5 +1,5 @@
 // COM initialisation per thread, and the device's one in-process class.
-#include "platform/pim.h"
+#include "platform/host/pim.h"
 #include "poom.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../store/device_db.h"
-#include "platform/pim.h"
+#include "platform/host/pim.h"
 
 namespace platform::contacts {
 namespace {

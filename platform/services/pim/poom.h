@@ -1,7 +1,7 @@
 // The object model's objects (application, contacts folder, item collection, contact).
 #pragma once
 
-#include "platform/pim.h"
+#include "platform/host/pim.h"
 
 namespace platform::pim {
 

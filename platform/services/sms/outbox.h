@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/sms.h"
+#include "platform/host/sms.h"
 
 namespace platform::sms {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "outbox.h"
-#include "platform/device_log.h"
-#include "platform/sms.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/sms.h"
+#include "platform/host/strings.h"
 
 namespace {
 

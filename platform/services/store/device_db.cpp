@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/device_root.h"
+#include "platform/host/device_root.h"
 
 namespace platform::store {
 namespace {

@@ -5,8 +5,8 @@
 #include "line_switch.h"
 #include "phone_store.h"
 #include "var_struct.h"
-#include "platform/device_log.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/strings.h"
 
 namespace platform::tapi {
 namespace {

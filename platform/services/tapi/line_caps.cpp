@@ -4,7 +4,7 @@
 
 #include "line_switch.h"
 #include "var_struct.h"
-#include "platform/phone.h"
+#include "platform/host/phone.h"
 
 namespace platform::tapi {
 namespace {

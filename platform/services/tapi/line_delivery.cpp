@@ -4,8 +4,8 @@
 
 #include "../../kernel/handles.h"
 #include "line_switch.h"
-#include "platform/clock_seam.h"
-#include "platform/process.h"
+#include "platform/host/clock_seam.h"
+#include "platform/host/process.h"
 #include "platform/user.h"
 
 namespace platform::tapi {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "line_switch.h"
-#include "platform/device_link.h"
-#include "platform/strings.h"
+#include "platform/host/device_link.h"
+#include "platform/host/strings.h"
 
 namespace platform::tapi {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "phone_store.h"
-#include "platform/device_log.h"
-#include "platform/phone.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/phone.h"
+#include "platform/host/strings.h"
 
 namespace platform::tapi {
 namespace {

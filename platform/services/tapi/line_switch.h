@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tapi.h"
+#include "platform/host/tapi.h"
 
 namespace platform::tapi {
 

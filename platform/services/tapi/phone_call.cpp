@@ -2,9 +2,9 @@
 #include <string>
 
 #include "phone_store.h"
-#include "platform/device_log.h"
-#include "platform/phone.h"
-#include "platform/strings.h"
+#include "platform/host/device_log.h"
+#include "platform/host/phone.h"
+#include "platform/host/strings.h"
 
 LONG PhoneMakeCall(PHONEMAKECALLINFO* info) {
     if (info == nullptr || info->cbSize != sizeof(PHONEMAKECALLINFO) ||

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "../store/device_db.h"
-#include "platform/clock_seam.h"
+#include "platform/host/clock_seam.h"
 
 namespace platform::phone {
 namespace {

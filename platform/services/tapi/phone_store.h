@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/phone.h"
+#include "platform/host/phone.h"
 
 namespace platform::phone {
 

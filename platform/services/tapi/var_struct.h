@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/tapi.h"
+#include "platform/host/tapi.h"
 
 namespace platform::tapi {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/strings.h"
+#include "platform/host/strings.h"
 #include "platform/user.h"
 
 namespace platform::user {

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "control.h"
-#include "platform/resources.h"
+#include "platform/host/resources.h"
 
 namespace platform::user {
 namespace {

@@ -1,0 +1,30 @@
+# Fails when a source of the suite reaches past the handheld's API: an include of the host side
+# ("platform/host/...") or a name of the platform's own namespace ("platform::"). Tests of the
+# suite (any tests/ folder) run on the host and are not checked.
+#
+#   cmake -DROOTS="dir;dir..." -P check_suite_sources.cmake
+if(NOT ROOTS)
+    message(FATAL_ERROR "ROOTS names no folder to check")
+endif()
+set(violations "")
+foreach(root IN LISTS ROOTS)
+    if(NOT IS_DIRECTORY "${root}")
+        message(FATAL_ERROR "no such folder: ${root}")
+    endif()
+    file(GLOB_RECURSE sources "${root}/*.h" "${root}/*.cpp" "${root}/*.rc")
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH relative "${root}" "${source}")
+        if(relative MATCHES "(^|/)tests/")
+            continue()
+        endif()
+        file(STRINGS "${source}" lines REGEX "platform/host/|platform::")
+        foreach(line IN LISTS lines)
+            string(STRIP "${line}" line)
+            list(APPEND violations "${source}: ${line}")
+        endforeach()
+    endforeach()
+endforeach()
+if(violations)
+    list(JOIN violations "\n  " report)
+    message(FATAL_ERROR "suite code reaches past the handheld's API:\n  ${report}")
+endif()
