@@ -8,25 +8,6 @@ const SIP_BUTTON_WIDTH = 30;
 const MENU_ITEM_HEIGHT = 18;
 const MENU_WIDTH = 140;
 
-// Window and control styles the drawing looks at.
-const WS_BORDER = 0x00800000;
-const SS_TYPEMASK = 0x1f;
-const SS_CENTER = 0x1;
-const SS_RIGHT = 0x2;
-const SS_NOPREFIX = 0x80;
-const BS_DEFPUSHBUTTON = 0x1;
-const ES_CENTER = 0x1;
-const ES_RIGHT = 0x2;
-const ES_MULTILINE = 0x4;
-// DrawText formats.
-const DT_CENTER = 0x1;
-const DT_RIGHT = 0x2;
-const DT_VCENTER = 0x4;
-const DT_BOTTOM = 0x8;
-const DT_SINGLELINE = 0x20;
-// Message-box icons.
-const MB_ICONS = { 0x10: 'stop', 0x20: 'question', 0x30: 'exclamation', 0x40: 'information' };
-
 // Controls the keyboard reaches: Enter or Space presses a button, a combo box opens its list,
 // arrow keys move through a list box, and typing goes into an edit control.
 const KEYBOARD_KINDS = new Set(['button', 'checkbox', 'radio', 'edit', 'combobox', 'listbox']);
@@ -51,6 +32,11 @@ function fontCss(font) {
   const size = font.char_height || Math.abs(font.height) || 11;
   const face = font.face ? `"${font.face.replace(/"/g, '')}", ${FACES}` : FACES;
   return `${font.italic ? 'italic ' : ''}${font.weight || 400} ${size}px/${Math.round(size * 13 / 11)}px ${face}`;
+}
+
+// A control's text alignment ("left", "center", "right") as CSS; left is the sheet's own.
+function textAlign(align) {
+  return align === 'center' || align === 'right' ? align : '';
 }
 
 function setText(element, text) {
@@ -183,8 +169,8 @@ export class ScreenView {
     if (node.focused || node.hwnd === screen.focus) classes.push('focused');
     if (!node.enabled) classes.push('disabled');
     if (!node.visible) classes.push('hidden');
-    if (node.kind === 'button' && (node.style & 0xf) === BS_DEFPUSHBUTTON) classes.push('default');
-    if ((node.style & WS_BORDER) !== 0) classes.push('border');
+    if (node.default_button) classes.push('default');
+    if (node.border) classes.push('border');
     const className = classes.join(' ');
     if (element.className !== className) element.className = className;
     element.dataset.id = String(node.id);
@@ -217,15 +203,14 @@ export class ScreenView {
   drawContent(node, element, screen) {
     const kind = node.kind;
     if (kind === 'static') {
-      const type = node.style & SS_TYPEMASK;
       if (node.image) {
         this.drawImage(element, node.image.kind, node.image.id, node.rect);
         drop(element, 't');
       } else {
         drop(element, 'img');
         const span = child(element, 't');
-        setText(span, (node.style & SS_NOPREFIX) ? node.text : withoutPrefix(node.text));
-        setStyle(span, 'textAlign', type === SS_CENTER ? 'center' : type === SS_RIGHT ? 'right' : '');
+        setText(span, node.no_prefix ? node.text : withoutPrefix(node.text));
+        setStyle(span, 'textAlign', textAlign(node.align));
         setStyle(span, 'backgroundColor', node.colors ? cssColor(node.colors.text_background) : '');
       }
     } else if (kind === 'button' || kind === 'checkbox' || kind === 'radio' || kind === 'groupbox') {
@@ -243,9 +228,8 @@ export class ScreenView {
     } else if (kind === 'edit') {
       element.setAttribute('role', 'textbox');
       const span = child(element, 't');
-      const align = node.style & 0x3;
-      setStyle(span, 'textAlign', align === ES_CENTER ? 'center' : align === ES_RIGHT ? 'right' : '');
-      element.classList.toggle('multiline', (node.style & ES_MULTILINE) !== 0);
+      setStyle(span, 'textAlign', textAlign(node.align));
+      element.classList.toggle('multiline', !!node.multiline);
       setText(child(span, 'v'), node.text);
       if (node.focused) child(span, 'caret');
       else drop(span, 'caret');
@@ -283,7 +267,7 @@ export class ScreenView {
       if (kind === 'messagebox') {
         const caption = child(element, 'caption');
         setText(caption, node.text);
-        const icon = MB_ICONS[node.icon & 0xf0];
+        const icon = node.icon;
         const iconChild = (node.children ?? []).find((c) => c.id === 20);
         if (icon && iconChild) {
           const img = child(element, 'mb-icon', 'img');
@@ -341,11 +325,8 @@ export class ScreenView {
         if (op.background !== undefined) piece.style.backgroundColor = cssColor(op.background);
         const font = fontCss(op.font);
         if (font) piece.style.font = font;
-        const format = op.format ?? 0;
-        piece.style.textAlign = format & DT_CENTER ? 'center' : format & DT_RIGHT ? 'right' : 'left';
-        piece.style.justifyContent =
-            format & DT_SINGLELINE && format & DT_VCENTER ? 'center'
-            : format & DT_SINGLELINE && format & DT_BOTTOM ? 'flex-end' : 'flex-start';
+        piece.style.textAlign = op.align ?? 'left';
+        piece.style.justifyContent = { middle: 'center', bottom: 'flex-end' }[op.valign] ?? 'flex-start';
         for (const line of op.lines?.length ? op.lines : [op.text]) {
           const row = document.createElement('span');
           row.textContent = line;
