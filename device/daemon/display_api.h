@@ -44,8 +44,13 @@
 //    "windows":[NODE...]}                 visible top-level windows, front first
 //   NODE {"hwnd","class","kind" ("dialog","messagebox","static","button","checkbox","radio",
 //         "groupbox","edit","combobox","listbox","window"),"id","rect":{"x","y","width","height"},
-//         "style","text","visible","enabled","focused","checked","items","selection","image",
-//         "template_id","message","icon" (message boxes),"font","colors","painted":[...],
+//         "text","visible","enabled","focused","checked","items","selection","image",
+//         looks: "border","default_button","align" ("left","center","right"),"multiline",
+//         "no_prefix" (each only when it applies),
+//         "template_id","message","icon" (message boxes: "stop","question","exclamation",
+//         "information" or ""),"font","colors",
+//         "painted":[{"kind","rect",text: "text","lines","align","valign" ("top","middle",
+//         "bottom"),"font","color","background"; fill: "color"; image: "image"}],
 //         "children":[NODE...]}
 // Window handles are unique across the device's programs.
 #pragma once

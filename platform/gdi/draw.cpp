@@ -147,10 +147,15 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
         return height;
     }
 
+    // Only a single line moves down its rectangle.
+    const user::VerticalAlign valign =
+        (format & DT_SINGLELINE) && (format & DT_VCENTER)  ? user::VerticalAlign::Middle
+        : (format & DT_SINGLELINE) && (format & DT_BOTTOM) ? user::VerticalAlign::Bottom
+                                                           : user::VerticalAlign::Top;
     int top = 0;  // of the text within the rectangle
-    if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) {
+    if (valign == user::VerticalAlign::Middle) {
         top = (box_height - height) / 2;
-    } else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) {
+    } else if (valign == user::VerticalAlign::Bottom) {
         top = box_height - height;
     }
 
@@ -160,6 +165,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
         op.rect = *rect;
         op.text = shown;
         op.format = format;
+        op.align = (format & DT_CENTER)  ? user::TextAlign::Center
+                   : (format & DT_RIGHT) ? user::TextAlign::Right
+                                         : user::TextAlign::Left;
+        op.valign = valign;
         op.font = FontRefOf(d->state.font);
         op.color = d->state.text;
         if (d->state.mode == OPAQUE) {

@@ -196,7 +196,7 @@ std::expected<void, HiveError> Hive::Prepare() {
          "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2"},
     };
     for (const auto& [statement, sql] : statements) {
-        *statement = Statement(db_, sql);
+        *statement = Statement(db_, sql, Statement::Use::Kept);
         if (!statement->ok()) {
             return std::unexpected(Failure("unexpected layout"));
         }

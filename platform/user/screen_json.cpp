@@ -18,6 +18,46 @@ nlohmann::json FontJson(const FontRef& f) {
             {"char_height", f.char_height}, {"average_width", f.average_width}};
 }
 
+const char* AlignName(TextAlign align) {
+    switch (align) {
+        case TextAlign::Center:
+            return "center";
+        case TextAlign::Right:
+            return "right";
+        case TextAlign::Left:
+            break;
+    }
+    return "left";
+}
+
+const char* VerticalAlignName(VerticalAlign align) {
+    switch (align) {
+        case VerticalAlign::Middle:
+            return "middle";
+        case VerticalAlign::Bottom:
+            return "bottom";
+        case VerticalAlign::Top:
+            break;
+    }
+    return "top";
+}
+
+// A message box's icon as the page names its pictures; empty for none.
+const char* IconName(UINT icon) {
+    switch (icon) {
+        case MB_ICONHAND:
+            return "stop";
+        case MB_ICONQUESTION:
+            return "question";
+        case MB_ICONEXCLAMATION:
+            return "exclamation";
+        case MB_ICONASTERISK:
+            return "information";
+        default:
+            return "";
+    }
+}
+
 nlohmann::json MenuJson(const std::vector<MenuEntry>& entries) {
     nlohmann::json out = nlohmann::json::array();
     for (const MenuEntry& e : entries) {
@@ -46,7 +86,6 @@ nlohmann::json ToJson(const WindowNode& n) {
     j["kind"] = n.kind;
     j["id"] = n.id;
     j["rect"] = RectJson(n.rect);
-    j["style"] = n.style;
     j["text"] = Utf16ToUtf8(n.text);
     j["visible"] = n.visible;
     j["enabled"] = n.enabled;
@@ -68,12 +107,27 @@ nlohmann::json ToJson(const WindowNode& n) {
                       {"width", n.image->width},
                       {"height", n.image->height}};
     }
+    if (n.border) {
+        j["border"] = true;
+    }
+    if (n.default_button) {
+        j["default_button"] = true;
+    }
+    if (n.align) {
+        j["align"] = AlignName(*n.align);
+    }
+    if (n.multiline) {
+        j["multiline"] = true;
+    }
+    if (n.no_prefix) {
+        j["no_prefix"] = true;
+    }
     if (n.template_id != 0) {
         j["template_id"] = n.template_id;
     }
     if (n.kind == "messagebox") {
         j["message"] = Utf16ToUtf8(n.message);
-        j["icon"] = n.icon;
+        j["icon"] = IconName(n.icon);
     }
     if (n.font) {
         j["font"] = FontJson(*n.font);
@@ -94,7 +148,8 @@ nlohmann::json ToJson(const WindowNode& n) {
                     lines.push_back(Utf16ToUtf8(line));
                 }
                 p["lines"] = lines;
-                p["format"] = op.format;
+                p["align"] = AlignName(op.align);
+                p["valign"] = VerticalAlignName(op.valign);
                 if (op.font) {
                     p["font"] = FontJson(*op.font);
                 }

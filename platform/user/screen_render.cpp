@@ -112,9 +112,9 @@ void DrawPainted(Grid& grid, const WindowNode& n) {
         for (std::size_t i = 0; i < op.lines.size(); ++i) {
             std::u16string line = op.lines[i];
             int offset = 0;
-            if (op.format & DT_CENTER) {
+            if (op.align == TextAlign::Center) {
                 offset = std::max(0, (width - static_cast<int>(line.size())) / 2);
-            } else if (op.format & DT_RIGHT) {
+            } else if (op.align == TextAlign::Right) {
                 offset = std::max(0, width - static_cast<int>(line.size()));
             }
             grid.Put(col + offset, row + static_cast<int>(i), line, width - offset);

@@ -20,7 +20,7 @@ WindowNode Describe(HWND hwnd, HWND focus) {
     node.kind = "window";
     node.id = w->parent != nullptr ? static_cast<int>(w->id) : 0;
     node.rect = ScreenRectOf(*w);
-    node.style = w->style;
+    node.border = (w->style & WS_BORDER) != 0;
     node.text = w->text;
     node.visible = VisibleOnScreen(hwnd);
     node.enabled = (w->style & WS_DISABLED) == 0;

@@ -5,41 +5,14 @@
 #include <new>
 #include <vector>
 
+#include "platform/host/com_object.h"
+
 namespace platform::pim {
 namespace {
 
-// Reference counting and identity for one interface. Objects are free-threaded.
-template <typename Interface>
-class Object : public Interface {
-  public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == OwnIid()) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-  protected:
-    virtual ~Object() = default;
-    virtual const GUID& OwnIid() const = 0;
-
-  private:
-    std::atomic<ULONG> references_{1};
-};
+// The objects answer as their own interface and as IDispatch; they are free-threaded.
+template <typename Interface, const GUID& Iid>
+using Object = ComObject<Interface, IID_IDispatch, Iid>;
 
 HRESULT Copy(const std::u16string& text, BSTR* out) {
     if (out == nullptr) {
@@ -49,7 +22,7 @@ HRESULT Copy(const std::u16string& text, BSTR* out) {
     return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
-class ContactObject final : public Object<IContact> {
+class ContactObject final : public Object<IContact, IID_IContact> {
   public:
     explicit ContactObject(contacts::Contact contact) : contact_(std::move(contact)) {}
 
@@ -86,11 +59,10 @@ class ContactObject final : public Object<IContact> {
     }
 
   private:
-    const GUID& OwnIid() const override { return IID_IContact; }
     contacts::Contact contact_;
 };
 
-class ItemCollection final : public Object<IPOutlookItemCollection> {
+class ItemCollection final : public Object<IPOutlookItemCollection, IID_IPOutlookItemCollection> {
   public:
     explicit ItemCollection(std::vector<std::int64_t> oids) : oids_(std::move(oids)) {}
 
@@ -123,11 +95,10 @@ class ItemCollection final : public Object<IPOutlookItemCollection> {
     }
 
   private:
-    const GUID& OwnIid() const override { return IID_IPOutlookItemCollection; }
     std::vector<std::int64_t> oids_;
 };
 
-class ContactsFolder final : public Object<IFolder> {
+class ContactsFolder final : public Object<IFolder, IID_IFolder> {
   public:
     HRESULT get_Items(IPOutlookItemCollection** items) override {
         if (items == nullptr) {
@@ -150,12 +121,9 @@ class ContactsFolder final : public Object<IFolder> {
         *items = collection;
         return S_OK;
     }
-
-  private:
-    const GUID& OwnIid() const override { return IID_IFolder; }
 };
 
-class Application final : public Object<IPOutlookApp> {
+class Application final : public Object<IPOutlookApp, IID_IPOutlookApp> {
   public:
     HRESULT Logon(long /*hwnd*/) override {
         logged_on_ = true;
@@ -187,7 +155,6 @@ class Application final : public Object<IPOutlookApp> {
     }
 
   private:
-    const GUID& OwnIid() const override { return IID_IPOutlookApp; }
     std::atomic<bool> logged_on_{false};
 };
 

@@ -1,6 +1,7 @@
 #include "outbox.h"
 
 #include <cstring>
+#include <span>
 
 #include "../store/device_db.h"
 #include "platform/host/clock_seam.h"
@@ -107,20 +108,22 @@ std::expected<std::vector<OutboxMessage>, std::string> Outbox() {
             m.service_centre_type = static_cast<SMS_ADDRESS_TYPE>(select.Int(5));
             m.service_centre = select.Text(6);
         }
-        if (const std::vector<BYTE> validity = select.Blob(7);
+        if (const std::span<const BYTE> validity = select.Blob(7);
             validity.size() == sizeof(SYSTEMTIME)) {
             SYSTEMTIME time;
             std::memcpy(&time, validity.data(), sizeof time);
             m.validity = time;
         }
-        m.data = select.Blob(8);
+        const std::span<const BYTE> data = select.Blob(8);
+        m.data.assign(data.begin(), data.end());
         m.text = AsText(m.data);
         m.encoding = static_cast<SMS_DATA_ENCODING>(select.Int(9));
         m.options = static_cast<DWORD>(select.Int(10));
         m.message_options = static_cast<DWORD>(select.Int(11));
         m.message_class = static_cast<PROVIDER_SPECIFIC_MESSAGE_CLASS>(select.Int(12));
         m.replace_option = static_cast<PROVIDER_SPECIFIC_REPLACE_OPTION>(select.Int(13));
-        m.header = select.Blob(14);
+        const std::span<const BYTE> header = select.Blob(14);
+        m.header.assign(header.begin(), header.end());
         messages.push_back(std::move(m));
     }
     if (rc != SQLITE_DONE) {

@@ -1,7 +1,6 @@
 #include "device_db.h"
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -75,18 +74,18 @@ std::expected<Database, std::string> Database::Open(std::string_view file_name,
             }
         }
         if (step == SQLITE_OK) {
-            step = sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            step = sqlite::Exec(raw, "PRAGMA synchronous=FULL");
         }
         if (step == SQLITE_OK) {
-            step = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            step = sqlite::Exec(raw, "BEGIN IMMEDIATE");
             if (step == SQLITE_OK) {
-                step = sqlite3_exec(raw, schema, nullptr, nullptr, nullptr);
+                step = sqlite::Exec(raw, schema);
                 if (step == SQLITE_OK) {
-                    step = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+                    step = sqlite::Exec(raw, "COMMIT");
                 }
                 if (step != SQLITE_OK) {
                     std::string failure = db.Failure("cannot prepare its tables");
-                    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite::Exec(raw, "ROLLBACK");
                     if (!IsBusy(step)) {
                         return std::unexpected(std::move(failure));
                     }
@@ -122,7 +121,7 @@ Database::~Database() {
 }
 
 std::expected<void, std::string> Database::Exec(const char* sql, std::string_view what) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite::Exec(db_, sql) != SQLITE_OK) {
         return std::unexpected(Failure(what));
     }
     return {};
@@ -135,83 +134,6 @@ std::string Database::Failure(std::string_view what) const {
     message += ": ";
     message += sqlite3_errmsg(db_);
     return message;
-}
-
-Statement::Statement(const Database& db, const char* sql) {
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
-}
-
-Statement::~Statement() {
-    sqlite3_finalize(stmt_);
-}
-
-Statement& Statement::Bind(int index, std::int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
-    return *this;
-}
-
-Statement& Statement::Bind(int index, std::u16string_view text) {
-    // An empty text is stored as an empty blob, never as NULL.
-    static constexpr char16_t kEmpty = 0;
-    sqlite3_bind_blob(stmt_, index, text.empty() ? &kEmpty : text.data(),
-                      static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::Bind(int index, std::span<const BYTE> blob) {
-    static constexpr BYTE kEmpty = 0;
-    sqlite3_bind_blob(stmt_, index, blob.empty() ? &kEmpty : blob.data(),
-                      static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::BindWord(int index, std::string_view word) {
-    sqlite3_bind_text(stmt_, index, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::BindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
-    return *this;
-}
-
-int Statement::Step() {
-    return sqlite3_step(stmt_);
-}
-
-bool Statement::IsNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-std::int64_t Statement::Int(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
-
-std::u16string Statement::Text(int column) const {
-    const void* data = sqlite3_column_blob(stmt_, column);
-    const int bytes = sqlite3_column_bytes(stmt_, column);
-    std::u16string text(static_cast<std::size_t>(bytes) / sizeof(char16_t), u'\0');
-    if (data != nullptr && !text.empty()) {
-        std::memcpy(text.data(), data, text.size() * sizeof(char16_t));
-    }
-    return text;
-}
-
-std::vector<BYTE> Statement::Blob(int column) const {
-    const auto* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
-    const int bytes = sqlite3_column_bytes(stmt_, column);
-    if (data == nullptr || bytes <= 0) {
-        return {};
-    }
-    return std::vector<BYTE>(data, data + bytes);
-}
-
-std::string Statement::Word(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text == nullptr ? std::string() : std::string(text);
 }
 
 }  // namespace platform::store

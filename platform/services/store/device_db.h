@@ -11,14 +11,11 @@
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <expected>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "../../core/sqlite_statement.h"
 #include "platform/types.h"
 
 namespace platform::store {
@@ -49,34 +46,15 @@ class Database {
     std::string file_;
 };
 
-// One prepared statement, finalised with the object. Binds are 1-based, columns 0-based.
-class Statement {
+// One statement prepared for one run on a store's connection: the platform's SQLite wrapper
+// (platform/core/sqlite_statement.h), owner and run in one object. Binds are 1-based, columns
+// 0-based; check ok() before running it.
+class Statement : private sqlite::Statement, public sqlite::Query {
   public:
-    Statement(const Database& db, const char* sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    Statement(const Database& db, const char* sql)
+        : sqlite::Statement(db.get(), sql), sqlite::Query(static_cast<sqlite::Statement&>(*this)) {}
 
-    bool ok() const { return stmt_ != nullptr; }
-
-    Statement& Bind(int index, std::int64_t value);
-    Statement& Bind(int index, std::u16string_view text);
-    Statement& Bind(int index, std::span<const BYTE> blob);
-    Statement& BindNull(int index);
-    // Plain ASCII words (states, kinds) are kept as SQL text, readable with any SQLite tool.
-    Statement& BindWord(int index, std::string_view word);
-
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step();
-
-    bool IsNull(int column) const;
-    std::int64_t Int(int column) const;
-    std::u16string Text(int column) const;
-    std::vector<BYTE> Blob(int column) const;
-    std::string Word(int column) const;
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
+    using sqlite::Statement::ok;
 };
 
 }  // namespace platform::store

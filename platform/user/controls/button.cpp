@@ -40,6 +40,7 @@ struct ButtonState : ControlState {
             node.kind = "groupbox";
         } else {
             node.kind = "button";
+            node.default_button = type == BS_DEFPUSHBUTTON;
         }
     }
 };

@@ -24,9 +24,14 @@ struct EditState : ControlState {
     WCHAR password_char = 0;
     bool modified = false;
 
-    void Describe(const Window&, WindowNode& node) const override {
+    void Describe(const Window& w, WindowNode& node) const override {
         node.kind = "edit";
         node.text = password_char != 0 ? std::u16string(text.size(), password_char) : text;
+        const DWORD align = w.style & (ES_CENTER | ES_RIGHT);
+        node.align = align == ES_CENTER  ? TextAlign::Center
+                     : align == ES_RIGHT ? TextAlign::Right
+                                         : TextAlign::Left;
+        node.multiline = (w.style & ES_MULTILINE) != 0;
     }
 };
 

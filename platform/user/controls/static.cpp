@@ -19,7 +19,11 @@ struct StaticState : ControlState {
     void Describe(const Window& w, WindowNode& node) const override {
         node.kind = "static";
         const DWORD type = TypeOf(w);
+        node.no_prefix = (w.style & SS_NOPREFIX) != 0;
         if (type != SS_ICON && type != SS_BITMAP) {
+            node.align = type == SS_CENTER  ? TextAlign::Center
+                         : type == SS_RIGHT ? TextAlign::Right
+                                            : TextAlign::Left;
             return;
         }
         ImageRef ref;

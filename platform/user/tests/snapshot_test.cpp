@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "dialog_builder.h"
+#include "platform/gdi.h"
 #include "platform/host/screen.h"
 #include "scripted_user.h"
 
@@ -91,6 +94,135 @@ TEST(Snapshot, HoldsWhatAPersonSees) {
     for (const char* part : {"+= Snap =", "Password:", "[**", "[x] Remember", "[Green", "[Off]",
                              "static 15 \"hidden\"", "hidden", "disabled", "focus"}) {
         EXPECT_NE(picture.find(part), std::string::npos) << part << "\n" << picture;
+    }
+}
+
+// What a control looks like comes with the snapshot, worked out from its style bits.
+TEST(Snapshot, SaysHowEachControlLooks) {
+    using platform::user::TextAlign;
+    struct Case {
+        WORD class_ordinal;  // 0x0080 Button, 0x0081 Edit, 0x0082 Static
+        DWORD style;
+        const char* kind;
+        bool border, default_button;
+        std::optional<TextAlign> align;
+        bool multiline, no_prefix;
+        const char* json;  // the looks in the JSON, in its key order
+    };
+    const Case cases[] = {
+        {0x0082, SS_LEFT, "static", false, false, TextAlign::Left, false, false,
+         R"({"align":"left"})"},
+        {0x0082, SS_CENTER | SS_NOPREFIX, "static", false, false, TextAlign::Center, false, true,
+         R"({"align":"center","no_prefix":true})"},
+        {0x0082, SS_RIGHT | WS_BORDER, "static", true, false, TextAlign::Right, false, false,
+         R"({"align":"right","border":true})"},
+        {0x0082, SS_LEFTNOWORDWRAP, "static", false, false, TextAlign::Left, false, false,
+         R"({"align":"left"})"},
+        {0x0082, SS_ICON, "static", false, false, std::nullopt, false, false, "{}"},
+        {0x0081, 0, "edit", false, false, TextAlign::Left, false, false, R"({"align":"left"})"},
+        {0x0081, ES_CENTER | ES_MULTILINE | WS_BORDER, "edit", true, false, TextAlign::Center, true,
+         false, R"({"align":"center","border":true,"multiline":true})"},
+        {0x0081, ES_RIGHT, "edit", false, false, TextAlign::Right, false, false,
+         R"({"align":"right"})"},
+        {0x0080, BS_PUSHBUTTON, "button", false, false, std::nullopt, false, false, "{}"},
+        {0x0080, BS_DEFPUSHBUTTON, "button", false, true, std::nullopt, false, false,
+         R"({"default_button":true})"},
+        {0x0080, BS_AUTORADIOBUTTON, "radio", false, false, std::nullopt, false, false, "{}"},
+        {0x0080, BS_AUTOCHECKBOX | WS_BORDER, "checkbox", true, false, std::nullopt, false, false,
+         R"({"border":true})"},
+    };
+    DialogBuilder b(u"Looks", 0, 0, 160, 200);
+    int id = 100;
+    for (const Case& c : cases) {
+        b.Control(c.class_ordinal, id, u"&Text", 4, static_cast<short>(4 + (id - 100) * 14), 60, 12,
+                  WS_CHILD | WS_VISIBLE | c.style);
+        ++id;
+    }
+    Screen seen;
+    ScriptedUser user;
+    user.Do([&] { seen = platform::user::TakeScreenSnapshot(); }).Escape();
+    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
+    user.Finish();
+
+    const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
+    const auto& controls = json["windows"][0]["children"];
+    ASSERT_EQ(controls.size(), std::size(cases));
+    id = 100;
+    for (const Case& c : cases) {
+        const auto* node = seen.Find(id);
+        ASSERT_NE(node, nullptr) << id;
+        EXPECT_EQ(node->kind, c.kind) << id;
+        EXPECT_EQ(node->border, c.border) << id;
+        EXPECT_EQ(node->default_button, c.default_button) << id;
+        EXPECT_EQ(node->align, c.align) << id;
+        EXPECT_EQ(node->multiline, c.multiline) << id;
+        EXPECT_EQ(node->no_prefix, c.no_prefix) << id;
+        nlohmann::json looks = nlohmann::json::object();
+        for (const char* key : {"align", "border", "default_button", "multiline", "no_prefix"}) {
+            if (controls[id - 100].contains(key)) {
+                looks[key] = controls[id - 100][key];
+            }
+        }
+        EXPECT_EQ(looks, nlohmann::json::parse(c.json)) << id;
+        EXPECT_FALSE(controls[id - 100].contains("style")) << id;
+        ++id;
+    }
+}
+
+// Text a program draws says where its lines sit, and a message box names its icon.
+TEST(Snapshot, SaysWhereDrawnTextSitsAndWhichIconABoxShows) {
+    struct Case {
+        UINT format;
+        const char* align;
+        const char* valign;
+    };
+    const Case cases[] = {
+        {0, "left", "top"},
+        {DT_CENTER, "center", "top"},
+        {DT_RIGHT | DT_SINGLELINE | DT_BOTTOM, "right", "bottom"},
+        {DT_SINGLELINE | DT_VCENTER, "left", "middle"},
+        {DT_VCENTER | DT_WORDBREAK, "left", "top"},  // several lines stay at the top
+        {DT_BOTTOM, "left", "top"},
+    };
+    Screen seen;
+    ScriptedUser user;
+    user.Do([&] {
+            HWND label = GetDlgItem(GetForegroundWindow(), 11);
+            HDC dc = GetDC(label);
+            for (const Case& c : cases) {
+                RECT r{0, 0, 40, 8};
+                DrawTextW(dc, u"Hi", -1, &r, c.format);
+            }
+            ReleaseDC(label, dc);
+            seen = platform::user::TakeScreenSnapshot();
+        })
+        .Escape();
+    DialogBuilder b = Sample();
+    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
+    user.Finish();
+
+    const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
+    const auto& painted = json["windows"][0]["children"][0]["painted"];
+    ASSERT_EQ(painted.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(painted[i]["align"], cases[i].align) << cases[i].format;
+        EXPECT_EQ(painted[i]["valign"], cases[i].valign) << cases[i].format;
+        EXPECT_FALSE(painted[i].contains("format"));
+    }
+
+    const std::pair<UINT, const char*> icons[] = {{0, ""},
+                                                  {MB_ICONHAND, "stop"},
+                                                  {MB_ICONQUESTION, "question"},
+                                                  {MB_ICONEXCLAMATION, "exclamation"},
+                                                  {MB_ICONASTERISK, "information"}};
+    for (const auto& [icon, name] : icons) {
+        ScriptedUser box;
+        box.Do([&] { seen = platform::user::TakeScreenSnapshot(); }).Escape();
+        MessageBoxW(nullptr, u"Text", u"Caption", MB_OK | icon);
+        box.Finish();
+        const auto shown = nlohmann::json::parse(platform::user::ScreenToJson(seen));
+        EXPECT_EQ(shown["windows"][0]["kind"], "messagebox");
+        EXPECT_EQ(shown["windows"][0]["icon"], name) << icon;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/host/com_object.h"
 #include "platform/host/device_root.h"
 #include "platform/host/inbox.h"
 #include "platform/module.h"
@@ -28,29 +29,10 @@ void Record(char name, LPCWSTR from, LPCWSTR text, const SYSTEMTIME* received) {
         << stamp << '\n';
 }
 
-class Client final : public IMailRuleClient {
+class Client final : public platform::ComObject<IMailRuleClient, IID_IMailRuleClient> {
   public:
     explicit Client(char name) : name_(name) { ++objects; }
     ~Client() { --objects; }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMailRuleClient) {
-            *object = static_cast<IMailRuleClient*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT ProcessMessage(LPCWSTR from, LPCWSTR text, const SYSTEMTIME* received,
                            MRCHANDLED* handled) override {
@@ -75,32 +57,13 @@ class Client final : public IMailRuleClient {
 
   private:
     char name_;
-    std::atomic<ULONG> refs_{1};
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public platform::ComObject<IClassFactory, IID_IClassFactory> {
   public:
     explicit Factory(char name) : name_(name) { ++objects; }
     ~Factory() { --objects; }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (object == nullptr)
             return E_POINTER;
@@ -119,7 +82,6 @@ class Factory final : public IClassFactory {
 
   private:
     char name_;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -33,13 +33,19 @@ struct FontRef {
     bool operator==(const FontRef&) const = default;
 };
 
+// How text lines up across its rectangle, and down it.
+enum class TextAlign { Left, Center, Right };
+enum class VerticalAlign { Top, Middle, Bottom };
+
 // One thing a paint drew, in screen pixels.
 struct PaintOp {
     std::string kind;     // "text", "fill" or "image"
     RECT rect{};          // text: the rectangle given to DrawTextW; fill: the filled rectangle
     std::u16string text;  // text: as shown (prefix '&' removed unless DT_NOPREFIX)
-    std::vector<std::u16string> lines;   // text: the lines after breaking, that fit the rectangle
-    UINT format = 0;                     // text: DT_* flags
+    std::vector<std::u16string> lines;  // text: the lines after breaking, that fit the rectangle
+    UINT format = 0;                    // text: DT_* flags
+    TextAlign align = TextAlign::Left;  // text: as its DT_* flags place the lines
+    VerticalAlign valign = VerticalAlign::Top;
     std::optional<FontRef> font;         // text: the selected font; none for the system font
     COLORREF color = 0;                  // text: its colour; fill: the brush's colour
     std::optional<COLORREF> background;  // text: the background behind it (OPAQUE mode)
@@ -62,8 +68,7 @@ struct WindowNode {
     // "edit", "combobox", "listbox"
     std::string kind;
     int id = 0;
-    RECT rect{};  // screen pixels
-    DWORD style = 0;
+    RECT rect{};          // screen pixels
     std::u16string text;  // password edits show their password character instead
     bool visible = false;
     bool enabled = false;
@@ -72,10 +77,17 @@ struct WindowNode {
     std::vector<std::u16string> items;  // combo and list boxes
     std::optional<int> selection;       // index, -1 for none
     std::optional<ImageRef> image;      // SS_BITMAP / SS_ICON statics
-    int template_id = 0;                // dialogs loaded by resource id
-    std::u16string message;             // message boxes: the text
-    UINT icon = 0;                      // message boxes: MB_ICONHAND ... or 0
-    std::optional<FontRef> font;        // WM_SETFONT; none for the system font
+    // How the control looks, as its style bits draw it, so that no one reading a snapshot needs
+    // the styles.
+    bool border = false;             // WS_BORDER: a frame around the window
+    bool default_button = false;     // the push button Enter presses (BS_DEFPUSHBUTTON)
+    std::optional<TextAlign> align;  // text statics and edits
+    bool multiline = false;          // edits: the text wraps onto more lines
+    bool no_prefix = false;          // text statics: '&' shows as itself (SS_NOPREFIX)
+    int template_id = 0;             // dialogs loaded by resource id
+    std::u16string message;          // message boxes: the text
+    UINT icon = 0;                   // message boxes: MB_ICONHAND ... or 0
+    std::optional<FontRef> font;     // WM_SETFONT; none for the system font
     // Set when the program's answer to the colour query differs from the default colours.
     std::optional<Colors> colors;
     // What program code drew into the window since it last painted itself (BeginPaint on the
