@@ -7,16 +7,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "display_server.h"
 #include "lass_relay.h"
+#include "platform/host/device_messages.h"
 #include "telephone_switch.h"
 
 namespace handheld::daemon {
 
-using Json = nlohmann::json;
+using namespace platform::device_link;
 
 namespace {
 
@@ -152,65 +152,60 @@ void DeviceSocketServer::Accept() {
 
 void DeviceSocketServer::Serve(std::shared_ptr<Peer> peer) {
     const auto hello_line = peer->Receive();
-    const Json hello =
-        hello_line ? Json::parse(*hello_line, nullptr, false) : Json(Json::value_t::discarded);
-    if (!hello.is_object() || !hello.contains("hello") || !hello["hello"].is_string()) {
+    const auto hello = hello_line ? ParseMessage<Hello>(*hello_line) : std::nullopt;
+    if (!hello) {
         return;
     }
-    const std::string role = hello["hello"];
-    const long pid = hello.value("pid", 0L);
-    const std::string program = hello.value("program", std::string("?"));
     auto sender = [peer](const std::string& line) { return peer->Send(line); };
 
-    if (role == "query") {
-        peer->Send(display_.View().dump());
-    } else if (role == "lass") {
+    if (hello->role == Role::kQuery) {
+        peer->Send(ToLine(display_.View()));
+    } else if (hello->role == Role::kLass) {
         while (const auto line = peer->Receive()) {
-            const Json message = Json::parse(*line, nullptr, false);
-            if (!message.is_object()) {
+            const auto message = ParseMessage<LassMessage>(*line);
+            if (!message) {
                 break;
             }
-            if (message.contains("reload")) {
+            if (std::holds_alternative<Reload>(*message)) {
                 lass_.Reload();
-                peer->Send(R"({"ok":true})");
-            } else if (message.contains("verify") && message["verify"].is_object()) {
-                const auto answer = lass_.Verify(message["verify"], [&] { return peer->Gone(); });
-                if (!answer || !peer->Send(answer->dump())) {
+                peer->Send(ToLine(Reloaded{}));
+            } else {
+                const auto answer = lass_.Verify(std::get<LassVerify>(*message).request,
+                                                 [&] { return peer->Gone(); });
+                if (!answer || !peer->Send(ToLine(*answer))) {
                     break;
                 }
-            } else {
-                break;
             }
         }
-    } else if (role == "host") {
+    } else if (hello->role == Role::kHost) {
         const std::uint64_t host = lass_.HostConnected(sender);
         while (const auto line = peer->Receive()) {
-            lass_.HostAnswer(Json::parse(*line, nullptr, false));
+            if (const auto answer = ParseMessage<HostAnswer>(*line)) {
+                lass_.HostAnswer(*answer);
+            }
         }
         lass_.HostGone(host);
-    } else if (role == "line") {
+    } else if (hello->role == Role::kLine) {
         const std::uint64_t seat = phone_.AddSeat(sender);
-        peer->Send(Json{{"seated", seat}}.dump());
+        peer->Send(ToLine(Seated{seat}));
         while (const auto line = peer->Receive()) {
-            phone_.SeatAnswer(seat, Json::parse(*line, nullptr, false));
+            if (const auto answer = ParseMessage<CallOffered>(*line)) {
+                phone_.SeatAnswer(seat, *answer);
+            }
         }
         phone_.RemoveSeat(seat);
-    } else if (role == "display") {
-        const std::uint64_t client = display_.AddClient(pid, program, sender);
+    } else if (hello->role == Role::kDisplay) {
+        const std::uint64_t client = display_.AddClient(hello->pid, hello->program, sender);
         while (const auto line = peer->Receive()) {
-            Json message = Json::parse(*line, nullptr, false);
-            if (!message.is_object()) {
+            auto message = ParseMessage<DisplayReport>(*line);
+            if (!message) {
                 continue;
             }
-            if (message.contains("screen") && message["screen"].is_object()) {
-                display_.OnScreen(client, std::move(message["screen"]),
-                                  message.value("text", std::string()));
-            } else if (message.contains("handled") && message["handled"].is_number_unsigned()) {
-                std::optional<std::string> error;
-                if (message.contains("error") && message["error"].is_string()) {
-                    error = message["error"].get<std::string>();
-                }
-                display_.OnHandled(client, message["handled"].get<std::uint64_t>(), error);
+            if (auto* screen = std::get_if<ScreenPublish>(&*message)) {
+                display_.OnScreen(client, std::move(screen->screen), std::move(screen->text));
+            } else {
+                auto& handled = std::get<InputHandled>(*message);
+                display_.OnHandled(client, handled.seq, std::move(handled.error));
             }
         }
         display_.RemoveClient(client);

@@ -1,22 +1,10 @@
 // The device's socket, <root>/device.sock: how the device's programs reach the daemon.
 //
-// Every connection first sends {"hello": ROLE, "pid": N, "program": "NAME"}; then, one JSON object
-// per line:
-//   "lass"     (VerifyUser, LASSReloadConfig in any program)
-//              -> {"verify": REQUEST}   <- {"result": 0|1, "error": N} once the host answered
-//              -> {"reload": true}      <- {"ok": true}
-//   "host"     (the authentication host)
-//              <- {"verify": REQUEST, "id": N}   -> {"id": N, "result": 0|1, "error": N}
-//              <- {"reload": true}
-//   "display"  (a GUI program's display link)
-//              -> {"screen": SNAPSHOT, "text": PICTURE}   whenever its windows change
-//              <- {"input": INPUT, "seq": N}              -> {"handled": N[, "error": "why"]}
-//              <- {"device": {"foreground": HWND, "windows": [HWND...]}}   when it changes
-//   "line"     (a program with the cellular line open: its seat on the telephone switch)
-//              <- {"seated": N}, then
-//              <- {"offer": ID, "caller": "NUMBER"|null}   -> {"offered": ID, "lines": N, ...}
-//   "query"    <- {"foreground": HWND, "windows": [HWND...]}, then the daemon closes
-// REQUEST is platform::lass::VerifyRequestToJson's object; INPUT an /api/input request.
+// Every connection first introduces itself with its role; then it speaks the role's messages, one
+// JSON object per line (platform/host/device_messages.h): a "lass" connection's verifications
+// wait for the authentication host's answers (lass_relay.h), a "display" connection publishes its
+// screen and takes input (display_server.h), a "line" connection takes a seat on the telephone
+// switch (telephone_switch.h), and a "query" is answered the device's view of windows.
 #pragma once
 
 #include <atomic>

@@ -30,6 +30,7 @@
 //                                                   a button of the message box in front
 //        {"kind":"key","key":"enter"|"escape"|"tab"|"backspace"}
 //        {"kind":"rotate"}                          the screen turns (every GUI program)
+//        (platform/host/device_messages.h DisplayInput, which checks it: ParseDisplayInput)
 //        Goes to the program in front; answered once that program has handled it and published
 //        what it shows then (at most 5 s), with the GET /api/screen JSON plus "handled": true
 //        (false when the program did not come back in time).
@@ -67,14 +68,6 @@ class Server;
 namespace handheld::daemon {
 
 class DisplayServer;
-
-// Checks an /api/input body and answers the input in its normal form (the fields of its kind
-// only), or the message of a 400 answer.
-std::expected<nlohmann::json, std::string> ParseInput(std::string_view body);
-
-// The longest text `type` takes, and the longest menu label.
-inline constexpr std::size_t kLongestTypedText = 1024;
-inline constexpr std::size_t kLongestLabel = 256;
 
 void AddDisplayRoutes(httplib::Server& server, DisplayServer& display);
 

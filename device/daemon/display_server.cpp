@@ -6,6 +6,8 @@ namespace handheld::daemon {
 namespace {
 
 using Json = nlohmann::json;
+using platform::device_link::DeviceView;
+using platform::device_link::ToLine;
 
 constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
@@ -25,7 +27,7 @@ std::uint64_t Handle(const Json& value) {
     return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
 }
 
-void CollectHandles(const Json& nodes, Json& out) {
+void CollectHandles(const Json& nodes, std::vector<std::uint64_t>& out) {
     if (!nodes.is_array()) {
         return;
     }
@@ -125,22 +127,23 @@ const DisplayServer::Client* DisplayServer::Front() const {
     return nullptr;
 }
 
-Json DisplayServer::ViewLocked() const {
-    Json windows = Json::array();
+DeviceView DisplayServer::ViewLocked() const {
+    DeviceView view;
     for (const Client& c : clients_) {
-        CollectHandles(c.screen.value("windows", Json()), windows);
+        CollectHandles(c.screen.value("windows", Json()), view.windows);
     }
     const Client* front = Front();
-    return Json{{"foreground", front != nullptr ? front->foreground : 0}, {"windows", windows}};
+    view.foreground = front != nullptr ? front->foreground : 0;
+    return view;
 }
 
-Json DisplayServer::View() const {
+DeviceView DisplayServer::View() const {
     std::lock_guard lock(mutex_);
     return ViewLocked();
 }
 
 void DisplayServer::QueueView(std::vector<std::pair<Sender, std::string>>& out) {
-    std::string view = Json{{"device", ViewLocked()}}.dump();
+    std::string view = ToLine(platform::device_link::DeviceViewUpdate{ViewLocked()});
     if (view == last_view_) {
         return;
     }
@@ -189,17 +192,17 @@ std::optional<Json> DisplayServer::WaitForChange(std::uint64_t seen,
     return CurrentLocked();
 }
 
-std::expected<Json, DisplayError> DisplayServer::Input(const Json& input,
-                                                       std::chrono::milliseconds timeout) {
+std::expected<Json, DisplayError> DisplayServer::Input(
+    const platform::device_link::DisplayInput& input, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    const bool rotate = input.value("kind", "") == "rotate";
+    const bool rotate = std::holds_alternative<platform::device_link::RotateInput>(input);
     const Client* front = Front();
     if (front == nullptr && !(rotate && !clients_.empty())) {
         return std::unexpected(DisplayError{409, "nothing is on the screen"});
     }
     const std::uint64_t target = front != nullptr ? front->id : clients_.front().id;
     const std::uint64_t seq = next_seq_++;
-    const std::string line = Json{{"input", input}, {"seq", seq}}.dump();
+    const std::string line = ToLine(platform::device_link::InputRequest{seq, input});
     std::vector<Sender> sends;
     for (const Client& c : clients_) {
         // The screen turns for every program; the rest goes to the one in front.

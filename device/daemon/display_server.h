@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/device_messages.h"
+
 namespace handheld::daemon {
 
 struct DisplayError {
@@ -44,10 +46,10 @@ class DisplayServer {
                                                 std::chrono::milliseconds timeout);
     // Hands the input (a checked /api/input request) to the program in front and waits until it
     // has handled it, at most `timeout`. The answer is Current() with "handled".
-    std::expected<nlohmann::json, DisplayError> Input(const nlohmann::json& input,
-                                                      std::chrono::milliseconds timeout);
-    // {"foreground": HWND, "windows": [HWND...]}: the device-wide view of windows.
-    nlohmann::json View() const;
+    std::expected<nlohmann::json, DisplayError> Input(
+        const platform::device_link::DisplayInput& input, std::chrono::milliseconds timeout);
+    // The device-wide view of windows.
+    platform::device_link::DeviceView View() const;
 
     // The daemon stops: every waiter returns.
     void Close();
@@ -68,7 +70,7 @@ class DisplayServer {
     };
 
     const Client* Front() const;
-    nlohmann::json ViewLocked() const;
+    platform::device_link::DeviceView ViewLocked() const;
     nlohmann::json CurrentLocked() const;
     // Sends the device view to every program when it changed; called with the lock held, sends
     // after it is released through `out`.

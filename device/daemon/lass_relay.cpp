@@ -4,17 +4,21 @@ namespace handheld::daemon {
 namespace {
 
 using Json = nlohmann::json;
+using platform::device_link::HostVerify;
+using platform::device_link::ToLine;
+using platform::device_link::VerifyAnswer;
 
 // How often a waiting request looks whether its requester is still there.
 constexpr std::chrono::milliseconds kRequesterCheck{200};
 
 std::string VerifyLine(std::uint64_t id, const Json& request) {
-    return Json{{"verify", request}, {"id", id}}.dump();
+    return ToLine(HostVerify{id, request});
 }
 
 }  // namespace
 
-std::optional<Json> LassRelay::Verify(const Json& request, const std::function<bool()>& gone) {
+std::optional<VerifyAnswer> LassRelay::Verify(const Json& request,
+                                              const std::function<bool()>& gone) {
     std::unique_lock lock(mutex_);
     const std::uint64_t id = next_id_++;
     pending_[id] = Pending{request, std::nullopt};
@@ -27,7 +31,7 @@ std::optional<Json> LassRelay::Verify(const Json& request, const std::function<b
         changed_.wait_for(lock, kRequesterCheck);
         auto it = pending_.find(id);
         if (it != pending_.end() && it->second.answer) {
-            Json answer = std::move(*it->second.answer);
+            const VerifyAnswer answer = *it->second.answer;
             pending_.erase(it);
             changed_.notify_all();
             return answer;
@@ -42,7 +46,7 @@ std::optional<Json> LassRelay::Verify(const Json& request, const std::function<b
 
 void LassRelay::Reload() {
     std::lock_guard lock(mutex_);
-    if (!host_ || !host_(R"({"reload":true})")) {
+    if (!host_ || !host_(ToLine(platform::device_link::Reload{}))) {
         reload_pending_ = true;
     }
 }
@@ -53,7 +57,7 @@ std::uint64_t LassRelay::HostConnected(Sender send) {
     host_number_ = ++hosts_seen_;
     if (reload_pending_) {
         reload_pending_ = false;
-        host_(R"({"reload":true})");
+        host_(ToLine(platform::device_link::Reload{}));
     }
     for (const auto& [id, pending] : pending_) {
         if (!pending.answer) {
@@ -64,18 +68,14 @@ std::uint64_t LassRelay::HostConnected(Sender send) {
     return host_number_;
 }
 
-void LassRelay::HostAnswer(const Json& answer) {
-    if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_unsigned()) {
-        return;
-    }
+void LassRelay::HostAnswer(const platform::device_link::HostAnswer& answer) {
     {
         std::lock_guard lock(mutex_);
-        auto it = pending_.find(answer["id"].get<std::uint64_t>());
+        auto it = pending_.find(answer.id);
         if (it == pending_.end() || it->second.answer) {
             return;
         }
-        it->second.answer =
-            Json{{"result", answer.value("result", 0)}, {"error", answer.value("error", 0u)}};
+        it->second.answer = VerifyAnswer{answer.result, answer.error};
     }
     changed_.notify_all();
 }

@@ -16,23 +16,25 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/device_messages.h"
+
 namespace handheld::daemon {
 
 class LassRelay {
   public:
     using Sender = std::function<bool(const std::string& line)>;
 
-    // Waits for the host's answer {"result","error"} to the request (the "verify" object of the
-    // requester). nullopt when `gone()` says the requester left, or the relay closes.
-    std::optional<nlohmann::json> Verify(const nlohmann::json& request,
-                                         const std::function<bool()>& gone);
+    // Waits for the host's answer to the request (the requester's, relayed as it came). nullopt
+    // when `gone()` says the requester left, or the relay closes.
+    std::optional<platform::device_link::VerifyAnswer> Verify(const nlohmann::json& request,
+                                                              const std::function<bool()>& gone);
     // The active plugin is to be read again; the host learns it now, or as it connects.
     void Reload();
 
     // A host connected: it gets the open requests. Returns its number.
     std::uint64_t HostConnected(Sender send);
-    // The host's answer {"id","result","error"}.
-    void HostAnswer(const nlohmann::json& answer);
+    // The host's answer to the request it was sent under the answer's id.
+    void HostAnswer(const platform::device_link::HostAnswer& answer);
     void HostGone(std::uint64_t host);
     // Hosts that have connected so far; waits (host time) until more than `seen` have.
     std::uint64_t HostsSeen() const;
@@ -45,7 +47,7 @@ class LassRelay {
   private:
     struct Pending {
         nlohmann::json request;
-        std::optional<nlohmann::json> answer;
+        std::optional<platform::device_link::VerifyAnswer> answer;
     };
 
     mutable std::mutex mutex_;

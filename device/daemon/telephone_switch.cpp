@@ -71,18 +71,15 @@ std::uint64_t TelephoneSwitch::AddSeat(Sender send) {
     return number;
 }
 
-void TelephoneSwitch::SeatAnswer(std::uint64_t seat, const Json& answer) {
-    if (!answer.is_object() || !answer.contains("offered") ||
-        !answer["offered"].is_number_integer()) {
-        return;
-    }
+void TelephoneSwitch::SeatAnswer(std::uint64_t seat,
+                                 const platform::device_link::CallOffered& answer) {
     std::lock_guard lock(mutex_);
     const auto found = seats_.find(seat);
-    if (found == seats_.end() || found->second.call != answer["offered"].get<std::int64_t>()) {
+    if (found == seats_.end() || found->second.call != answer.call) {
         return;  // an answer that came after its ring gave up
     }
     found->second.answered = true;
-    found->second.lines = answer.value("lines", 0);
+    found->second.lines = answer.lines;
     changed_.notify_all();
 }
 
@@ -100,11 +97,8 @@ std::expected<Json, std::string> TelephoneSwitch::Ring(
     if (!id) {
         return std::unexpected(id.error());
     }
-    const std::string offer = Json{
-        {"offer", *id},
-        {"caller",
-         caller ? Json(platform::Utf16ToUtf8(*caller))
-                : Json(nullptr)}}.dump();
+    const std::string offer = platform::device_link::ToLine(platform::device_link::CallOffer{
+        *id, caller ? std::optional(platform::Utf16ToUtf8(*caller)) : std::nullopt});
     std::vector<std::pair<std::uint64_t, Sender>> asked;
     {
         std::lock_guard lock(mutex_);

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/device_messages.h"
 #include "platform/host/phone.h"
 
 namespace httplib {
@@ -50,8 +51,8 @@ class TelephoneSwitch {
 
     // A program took a seat (its first open line); returns the seat's number.
     std::uint64_t AddSeat(Sender send);
-    // The program's answer {"offered": ID, "lines": N, "handled": bool}.
-    void SeatAnswer(std::uint64_t seat, const nlohmann::json& answer);
+    // The program's answer to the call it was offered.
+    void SeatAnswer(std::uint64_t seat, const platform::device_link::CallOffered& answer);
     void RemoveSeat(std::uint64_t seat);
 
     // Rings the device: logs the call, offers it to every seat, waits for their answers and

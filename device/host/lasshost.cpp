@@ -12,40 +12,34 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/host/device_link.h"
 #include "platform/host/device_log.h"
+#include "platform/host/device_messages.h"
 #include "platform/host/display_link.h"
 #include "platform/host/lass_host.h"
 #include "platform/host/winmain.h"
 
 namespace {
 
-using Json = nlohmann::json;
-
-struct Request {
-    std::uint64_t id = 0;
-    std::string verify;  // the request object as JSON text
-};
+using namespace platform::device_link;
 
 std::mutex queue_mutex;
 std::condition_variable queue_changed;
-std::deque<Request> queue;
+std::deque<HostVerify> queue;
 
-void ReadRequests(platform::device_link::Connection* device) {
+void ReadRequests(Connection* device) {
     while (const auto line = device->Receive()) {
-        const Json message = Json::parse(*line, nullptr, false);
-        if (!message.is_object()) {
+        const auto message = ParseMessage<HostMessage>(*line);
+        if (!message) {
             continue;
         }
-        if (message.contains("reload")) {
+        if (std::holds_alternative<Reload>(*message)) {
             platform::lass::ReloadConfigInProcess();
-        } else if (message.contains("verify") && message.contains("id") &&
-                   message["id"].is_number_unsigned()) {
+        } else {
             std::lock_guard lock(queue_mutex);
-            queue.push_back(Request{message["id"].get<std::uint64_t>(), message["verify"].dump()});
+            queue.push_back(std::get<HostVerify>(*message));
             queue_changed.notify_all();
         }
     }
@@ -54,10 +48,10 @@ void ReadRequests(platform::device_link::Connection* device) {
     _exit(3);
 }
 
-Request NextRequest() {
+HostVerify NextRequest() {
     std::unique_lock lock(queue_mutex);
     queue_changed.wait(lock, [] { return !queue.empty(); });
-    Request request = std::move(queue.front());
+    HostVerify request = std::move(queue.front());
     queue.pop_front();
     return request;
 }
@@ -66,7 +60,7 @@ Request NextRequest() {
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     platform::user::ConnectDisplayLink();
-    platform::device_link::Connection device = platform::device_link::Connect("host");
+    Connection device = Connect(Role::kHost);
     if (!device.connected()) {
         platform::AppendDeviceLog("no device to serve: the authentication host ends");
         return 1;
@@ -79,8 +73,8 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     platform::user::FlushDisplayLink();
 
     while (true) {
-        const Request request = NextRequest();
-        const auto parsed = platform::lass::VerifyRequestFromJson(request.verify);
+        const HostVerify request = NextRequest();
+        const auto parsed = FromJson<VerifyRequest>(request.request);
         BOOL result = FALSE;
         DWORD error = ERROR_INVALID_PARAMETER;
         if (parsed) {
@@ -92,6 +86,6 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             error = result ? ERROR_SUCCESS : GetLastError();
         }
         platform::user::FlushDisplayLink();
-        device.Send(Json{{"id", request.id}, {"result", result ? 1 : 0}, {"error", error}}.dump());
+        device.Send(ToLine(HostAnswer{request.id, result ? 1 : 0, error}));
     }
 }

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "display_api.h"
+#include "platform/host/device_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
-    const auto parsed = handheld::daemon::ParseInput(body);
+    const auto parsed = platform::device_link::ParseDisplayInput(body);
     if (parsed) {
-        const auto again = handheld::daemon::ParseInput(parsed->dump());
+        const auto again = platform::device_link::ParseDisplayInput(nlohmann::json(*parsed).dump());
         if (!again || *again != *parsed) {
             std::abort();
         }

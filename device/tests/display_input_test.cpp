@@ -1,10 +1,14 @@
 // The display's input requests as the API reads them: one table of bodies and what each becomes.
 #include <gtest/gtest.h>
 
-#include "display_api.h"
+#include "platform/host/device_messages.h"
 
 namespace handheld::daemon {
 namespace {
+
+using platform::device_link::kLongestTypedText;
+using platform::device_link::ParseDisplayInput;
+using Json = nlohmann::json;
 
 TEST(DisplayInput, EachKindIsCheckedAndKeepsOnlyItsFields) {
     const struct {
@@ -53,19 +57,20 @@ TEST(DisplayInput, EachKindIsCheckedAndKeepsOnlyItsFields) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const auto parsed = ParseInput(c.body);
+        const auto parsed = ParseDisplayInput(c.body);
         if (c.normal == nullptr) {
-            ASSERT_FALSE(parsed.has_value()) << parsed->dump();
+            ASSERT_FALSE(parsed.has_value()) << Json(*parsed).dump();
             EXPECT_FALSE(parsed.error().empty());
         } else {
             ASSERT_TRUE(parsed.has_value()) << parsed.error();
-            EXPECT_EQ(parsed->dump(), c.normal);
+            EXPECT_EQ(Json(*parsed).dump(), c.normal);
         }
     }
     // Long text is refused whole, never cut.
     const std::string long_text(kLongestTypedText + 1, 'a');
-    EXPECT_FALSE(ParseInput(R"({"kind":"type","text":")" + long_text + "\"}").has_value());
-    EXPECT_FALSE(ParseInput(std::string(R"({"kind":"type","text":"a\u0000b"})")).has_value());
+    EXPECT_FALSE(ParseDisplayInput(R"({"kind":"type","text":")" + long_text + "\"}").has_value());
+    EXPECT_FALSE(
+        ParseDisplayInput(std::string(R"({"kind":"type","text":"a\u0000b"})")).has_value());
 }
 
 }  // namespace

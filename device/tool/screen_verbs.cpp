@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "daemon_client.h"
+#include "platform/host/device_messages.h"
 
 namespace handheld {
 namespace {
 
 using Json = nlohmann::json;
+namespace link = platform::device_link;
 
 int Usage(std::string_view line) {
     std::cerr << "usage: handheld [--root DIR] " << line << "\n";
@@ -29,18 +31,26 @@ std::optional<int> Number(std::string_view text) {
     return value;
 }
 
+// A number is an id; anything else a label or a name.
+std::variant<int, std::string> IdOrText(const std::string& arg) {
+    if (const auto id = Number(arg)) {
+        return *id;
+    }
+    return arg;
+}
+
 std::string Text(const Json& screen) {
     return screen.contains("text") && screen["text"].is_string() ? screen["text"].get<std::string>()
                                                                  : std::string();
 }
 
-// Sends the input and prints the screen after it.
-int Act(std::string_view verb, const Json& input) {
+// Sends the input and prints the screen after it. The daemon checks it.
+int Act(std::string_view verb, const link::DisplayInput& input) {
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed(verb, client.error());
     }
-    auto answer = client->Post("/api/input", input);
+    auto answer = client->Post("/api/input", Json(input));
     if (!answer) {
         return Failed(verb, answer.error());
     }
@@ -79,7 +89,7 @@ int RunClick(Args args) {
     if (!id) {
         return Usage(kClickUsage);
     }
-    return Act("click", Json{{"kind", "click"}, {"id", *id}});
+    return Act("click", link::ClickInput{*id});
 }
 
 int RunPick(Args args) {
@@ -88,26 +98,25 @@ int RunPick(Args args) {
     if (!id || !item) {
         return Usage(kPickUsage);
     }
-    return Act("pick", Json{{"kind", "pick"}, {"id", *id}, {"item", *item}});
+    return Act("pick", link::PickInput{*id, *item});
 }
 
 int RunType(Args args) {
     if (args.size() == 1) {
-        return Act("type", Json{{"kind", "type"}, {"text", args[0]}});
+        return Act("type", link::TypeInput{std::nullopt, std::string(args[0])});
     }
     const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
     if (!id) {
         return Usage(kTypeUsage);
     }
-    return Act("type", Json{{"kind", "type"}, {"id", *id}, {"text", args[1]}});
+    return Act("type", link::TypeInput{*id, std::string(args[1])});
 }
 
 int RunMenu(Args args) {
     if (args.size() != 1 || args[0].empty()) {
         return Usage(kMenuUsage);
     }
-    const auto id = Number(args[0]);
-    return Act("menu", Json{{"kind", "menu"}, {"item", id ? Json(*id) : Json(args[0])}});
+    return Act("menu", link::MenuInput{IdOrText(args[0])});
 }
 
 int RunTap(Args args) {
@@ -116,29 +125,28 @@ int RunTap(Args args) {
     if (!x || !y) {
         return Usage(kTapUsage);
     }
-    return Act("tap", Json{{"kind", "tap"}, {"x", *x}, {"y", *y}});
+    return Act("tap", link::TapInput{*x, *y});
 }
 
 int RunAnswer(Args args) {
     if (args.size() != 1) {
         return Usage(kAnswerUsage);
     }
-    const auto id = Number(args[0]);
-    return Act("answer", Json{{"kind", "answer"}, {"button", id ? Json(*id) : Json(args[0])}});
+    return Act("answer", link::AnswerInput{IdOrText(args[0])});
 }
 
 int RunKey(Args args) {
     if (args.size() != 1) {
         return Usage(kKeyUsage);
     }
-    return Act("key", Json{{"kind", "key"}, {"key", args[0]}});
+    return Act("key", link::KeyInput{std::string(args[0])});
 }
 
 int RunRotate(Args args) {
     if (!args.empty()) {
         return Usage(kRotateUsage);
     }
-    return Act("rotate", Json{{"kind", "rotate"}});
+    return Act("rotate", link::RotateInput{});
 }
 
 }  // namespace handheld

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <nlohmann/json.hpp>
 
+#include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
 
 namespace platform::device_link {
@@ -111,7 +111,7 @@ std::string ProgramName() {
     return ec ? std::string("?") : exe.filename().string();
 }
 
-Connection Connect(std::string_view role) {
+Connection Connect(Role role) {
     const std::string path = SocketPath(DeviceRoot()).string();
     sockaddr_un address{};
     if (path.size() >= sizeof(address.sun_path)) {
@@ -131,9 +131,7 @@ Connection Connect(std::string_view role) {
     if (result != 0) {
         return {};
     }
-    const nlohmann::json hello{
-        {"hello", role}, {"pid", static_cast<long>(getpid())}, {"program", ProgramName()}};
-    if (!connection.Send(hello.dump())) {
+    if (!connection.Send(ToLine(Hello{role, static_cast<long>(getpid()), ProgramName()}))) {
         return {};
     }
     return connection;

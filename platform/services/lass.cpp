@@ -5,11 +5,11 @@
 #include "platform/lass.h"
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "platform/host/device_link.h"
+#include "platform/host/device_messages.h"
 #include "platform/host/lass_host.h"
 
 #include "platform/host/debug.h"
@@ -104,14 +104,14 @@ DWORD EnsureLoaded() {
 // the device go away meanwhile, the request is made again once a device answers: the caller never
 // gets an answer that no plugin gave.
 BOOL VerifyOnDevice(platform::device_link::Connection link, const std::string& request) {
+    using namespace platform::device_link;
     while (true) {
         if (link.Send(request)) {
             if (const auto line = link.Receive()) {
-                const auto answer = nlohmann::json::parse(*line, nullptr, false);
-                if (answer.is_object() && answer.contains("result")) {
-                    const BOOL result = answer.value("result", 0) != 0 ? TRUE : FALSE;
+                if (const auto answer = ParseMessage<VerifyAnswer>(*line)) {
+                    const BOOL result = answer->result != 0 ? TRUE : FALSE;
                     if (!result) {
-                        SetLastError(answer.value("error", 0u));
+                        SetLastError(answer->error);
                     }
                     return result;
                 }
@@ -119,7 +119,7 @@ BOOL VerifyOnDevice(platform::device_link::Connection link, const std::string& r
         }
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            link = platform::device_link::Connect("lass");
+            link = Connect(Role::kLass);
         } while (!link.connected());
     }
 }
@@ -150,66 +150,16 @@ void ReloadConfigInProcess() {
     reload_requested = true;
 }
 
-std::string VerifyRequestToJson(const VerifyRequest& request) {
-    nlohmann::json j;
-    if (request.has_event) {
-        const GUID& g = request.event;
-        j["event"] = {g.Data1,    g.Data2,    g.Data3,    g.Data4[0], g.Data4[1], g.Data4[2],
-                      g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]};
-    } else {
-        j["event"] = nullptr;
-    }
-    j["text"] = request.display_text ? nlohmann::json(platform::Utf16ToUtf8(*request.display_text))
-                                     : nlohmann::json(nullptr);
-    j["parent"] = reinterpret_cast<std::uintptr_t>(request.parent);
-    j["options"] = request.options;
-    return j.dump();
-}
-
-std::optional<VerifyRequest> VerifyRequestFromJson(const std::string& text) {
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) {
-        return std::nullopt;
-    }
-    VerifyRequest request;
-    const auto& event = j.contains("event") ? j["event"] : nlohmann::json();
-    if (event.is_array() && event.size() == 11) {
-        for (const auto& part : event) {
-            if (!part.is_number_unsigned()) {
-                return std::nullopt;
-            }
-        }
-        request.event.Data1 = event[0].get<DWORD>();
-        request.event.Data2 = event[1].get<WORD>();
-        request.event.Data3 = event[2].get<WORD>();
-        for (int i = 0; i < 8; ++i) {
-            request.event.Data4[i] = event[3 + i].get<BYTE>();
-        }
-        request.has_event = true;
-    } else if (!event.is_null()) {
-        return std::nullopt;
-    }
-    if (j.contains("text") && j["text"].is_string()) {
-        request.display_text = platform::Utf8ToUtf16(j["text"].get<std::string>());
-    }
-    if (j.contains("parent") && j["parent"].is_number_unsigned()) {
-        request.parent = reinterpret_cast<HWND>(j["parent"].get<std::uintptr_t>());
-    }
-    if (j.contains("options") && j["options"].is_number_unsigned()) {
-        request.options = j["options"].get<DWORD>();
-    }
-    return request;
-}
-
 }  // namespace platform::lass
 
 BOOL VerifyUser(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
                 PVOID extension) {
-    auto link = platform::device_link::Connect("lass");
+    using namespace platform::device_link;
+    auto link = Connect(Role::kLass);
     if (!link.connected()) {
         return platform::lass::VerifyUserInProcess(event, display_text, parent, options, extension);
     }
-    platform::lass::VerifyRequest request;
+    VerifyRequest request;
     if (event != nullptr) {
         request.event = *event;
         request.has_event = true;
@@ -219,15 +169,15 @@ BOOL VerifyUser(const GUID* event, LPCWSTR display_text, HWND parent, DWORD opti
     }
     request.parent = parent;
     request.options = options;
-    const std::string line = "{\"verify\":" + platform::lass::VerifyRequestToJson(request) + "}";
-    return VerifyOnDevice(std::move(link), line);
+    return VerifyOnDevice(std::move(link), ToLine(LassVerify{request}));
 }
 
 BOOL LASSReloadConfig() {
     platform::lass::ReloadConfigInProcess();
-    if (auto link = platform::device_link::Connect("lass"); link.connected()) {
+    using namespace platform::device_link;
+    if (auto link = Connect(Role::kLass); link.connected()) {
         // Answered once the host has it, so that a verification made next sees the change.
-        if (link.Send(R"({"reload":true})")) {
+        if (link.Send(ToLine(Reload{}))) {
             link.Receive();
         }
     }

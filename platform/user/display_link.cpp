@@ -15,6 +15,7 @@
 #include "platform/host/device_link.h"
 #include "device_windows.h"
 #include "platform/host/clock_seam.h"
+#include "platform/host/device_messages.h"
 #include "platform/host/input.h"
 #include "platform/host/screen.h"
 #include "platform/host/strings.h"
@@ -37,25 +38,15 @@ struct DeviceView {
     }
 };
 
-HWND ToHwnd(const Json& value) {
-    return value.is_number_unsigned() ? reinterpret_cast<HWND>(value.get<std::uintptr_t>())
-                                      : nullptr;
+HWND ToHwnd(std::uint64_t handle) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-DeviceView ViewFromJson(const Json& j) {
+DeviceView ViewFrom(const device_link::DeviceView& device) {
     DeviceView view;
-    if (!j.is_object()) {
-        return view;
-    }
-    if (j.contains("foreground")) {
-        view.foreground = ToHwnd(j["foreground"]);
-    }
-    if (j.contains("windows") && j["windows"].is_array()) {
-        for (const Json& w : j["windows"]) {
-            if (HWND h = ToHwnd(w)) {
-                view.windows.push_back(h);
-            }
-        }
+    view.foreground = ToHwnd(device.foreground);
+    for (const std::uint64_t w : device.windows) {
+        view.windows.push_back(ToHwnd(w));
     }
     return view;
 }
@@ -64,81 +55,94 @@ POINT Middle(const RECT& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-std::optional<UINT> KeyFromName(const std::string& name) {
-    if (name == "enter")
-        return VK_RETURN;
-    if (name == "escape")
-        return VK_ESCAPE;
-    if (name == "tab")
-        return VK_TAB;
-    if (name == "backspace")
-        return VK_BACK;
+std::optional<UINT> VirtualKey(const std::string& name) {
+    const auto key = device_link::FindKeyName(name);
+    if (!key) {
+        return std::nullopt;
+    }
+    switch (*key) {
+        case device_link::KeyName::kEnter:
+            return VK_RETURN;
+        case device_link::KeyName::kEscape:
+            return VK_ESCAPE;
+        case device_link::KeyName::kTab:
+            return VK_TAB;
+        case device_link::KeyName::kBackspace:
+            return VK_BACK;
+    }
     return std::nullopt;
 }
 
-std::optional<int> ButtonFromJson(const Json& button) {
-    if (button.is_number_integer()) {
-        return button.get<int>();
+std::optional<int> ButtonId(const std::variant<int, std::string>& button) {
+    if (const int* id = std::get_if<int>(&button)) {
+        return *id;
     }
-    if (!button.is_string()) {
+    std::string name = std::get<std::string>(button);
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    const auto known = device_link::FindButtonName(name);
+    if (!known) {
         return std::nullopt;
     }
-    static constexpr std::pair<const char*, int> kNames[] = {
-        {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-        {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
-    std::string name = button.get<std::string>();
-    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-    for (const auto& [text, id] : kNames) {
-        if (name == text) {
-            return id;
-        }
+    switch (*known) {
+        case device_link::ButtonName::kOk:
+            return IDOK;
+        case device_link::ButtonName::kCancel:
+            return IDCANCEL;
+        case device_link::ButtonName::kYes:
+            return IDYES;
+        case device_link::ButtonName::kNo:
+            return IDNO;
+        case device_link::ButtonName::kAbort:
+            return IDABORT;
+        case device_link::ButtonName::kRetry:
+            return IDRETRY;
+        case device_link::ButtonName::kIgnore:
+            return IDIGNORE;
     }
     return std::nullopt;
 }
 
 // The events for one input request of the device, or why it cannot be done now.
-std::expected<std::vector<InputEvent>, std::string> Translate(const Json& input) {
-    const std::string kind = input.value("kind", "");
+std::expected<std::vector<InputEvent>, std::string> Translate(
+    const device_link::DisplayInput& input) {
     const Screen screen = TakeScreenSnapshot();
-    auto control = [&](const Json& id) -> std::expected<const WindowNode*, std::string> {
-        if (!id.is_number_integer()) {
-            return std::unexpected("a control id is a number");
-        }
+    auto control = [&](int id) -> std::expected<const WindowNode*, std::string> {
         const WindowNode* front = screen.Foreground();
         if (front == nullptr) {
             return std::unexpected("no window is in front");
         }
-        const WindowNode* node = front->Find(id.get<int>());
+        const WindowNode* node = front->Find(id);
         if (node == nullptr) {
-            return std::unexpected("the window in front has no control " +
-                                   std::to_string(id.get<int>()));
+            return std::unexpected("the window in front has no control " + std::to_string(id));
         }
         if (!node->visible || !node->enabled) {
-            return std::unexpected("control " + std::to_string(id.get<int>()) + " is " +
+            return std::unexpected("control " + std::to_string(id) + " is " +
                                    (node->visible ? "disabled" : "hidden"));
         }
         return node;
     };
-    if (kind == "tap") {
-        return std::vector{InputEvent::Tap(input.value("x", 0), input.value("y", 0))};
+    if (const auto* tap = std::get_if<device_link::TapInput>(&input)) {
+        return std::vector{InputEvent::Tap(tap->x, tap->y)};
     }
-    if (kind == "click" || (kind == "type" && input.contains("id"))) {
-        auto node = control(input["id"]);
+    const auto* click = std::get_if<device_link::ClickInput>(&input);
+    const auto* type = std::get_if<device_link::TypeInput>(&input);
+    if (click != nullptr || (type != nullptr && type->id)) {
+        auto node = control(click != nullptr ? click->id : *type->id);
         if (!node) {
             return std::unexpected(node.error());
         }
         const POINT p = Middle((*node)->rect);
         std::vector<InputEvent> events{InputEvent::Tap(p.x, p.y)};
-        if (kind == "type") {
-            events.push_back(InputEvent::Type(Utf8ToUtf16(input.value("text", ""))));
+        if (type != nullptr) {
+            events.push_back(InputEvent::Type(Utf8ToUtf16(type->text)));
         }
         return events;
     }
-    if (kind == "type") {
-        return std::vector{InputEvent::Type(Utf8ToUtf16(input.value("text", "")))};
+    if (type != nullptr) {
+        return std::vector{InputEvent::Type(Utf8ToUtf16(type->text))};
     }
-    if (kind == "pick") {
-        auto node = control(input["id"]);
+    if (const auto* pick = std::get_if<device_link::PickInput>(&input)) {
+        auto node = control(pick->id);
         if (!node) {
             return std::unexpected(node.error());
         }
@@ -146,26 +150,23 @@ std::expected<std::vector<InputEvent>, std::string> Translate(const Json& input)
         if ((*node)->kind != "combobox" && (*node)->kind != "listbox") {
             return std::unexpected("control " + id + " is not a combo or list box");
         }
-        const Json& item = input["item"];
         const std::size_t count = (*node)->items.size();
-        if (!item.is_number_integer() || item.get<long long>() < 0 ||
-            static_cast<unsigned long long>(item.get<long long>()) >= count) {
+        if (pick->item < 0 || static_cast<std::size_t>(pick->item) >= count) {
             return std::unexpected("control " + id + " has " + std::to_string(count) +
-                                   " item(s): no item " + item.dump());
+                                   " item(s): no item " + std::to_string(pick->item));
         }
-        return std::vector{InputEvent::Pick((*node)->id, item.get<int>())};
+        return std::vector{InputEvent::Pick((*node)->id, pick->item)};
     }
-    if (kind == "menu") {
+    if (const auto* menu = std::get_if<device_link::MenuInput>(&input)) {
         if (screen.Foreground() == nullptr) {
             return std::unexpected("no window is in front");
         }
-        const Json& item = input["item"];
-        if (item.is_number_integer()) {
-            return std::vector{InputEvent::Choose(item.get<int>())};
+        if (const int* id = std::get_if<int>(&menu->item)) {
+            return std::vector{InputEvent::Choose(*id)};
         }
-        return std::vector{InputEvent::Choose(Utf8ToUtf16(item.get<std::string>()))};
+        return std::vector{InputEvent::Choose(Utf8ToUtf16(std::get<std::string>(menu->item)))};
     }
-    if (kind == "answer") {
+    if (const auto* answer = std::get_if<device_link::AnswerInput>(&input)) {
         const WindowNode* front = screen.Foreground();
         if (front != nullptr && front->kind != "messagebox" && !front->enabled) {
             // A window that keeps bringing itself to the front (a lock screen's clock) can cover
@@ -182,29 +183,26 @@ std::expected<std::vector<InputEvent>, std::string> Translate(const Json& input)
         if (front == nullptr || front->kind != "messagebox") {
             return std::unexpected("no message box is in front");
         }
-        const auto button = ButtonFromJson(input["button"]);
+        const auto button = ButtonId(answer->button);
         const WindowNode* node = button ? front->Find(*button) : nullptr;
         if (node == nullptr || node->kind != "button") {
             return std::unexpected("the message box has no such button");
         }
         return std::vector{InputEvent::Answer(*button)};
     }
-    if (kind == "key") {
-        if (const auto vk = KeyFromName(input.value("key", ""))) {
+    if (const auto* key = std::get_if<device_link::KeyInput>(&input)) {
+        if (const auto vk = VirtualKey(key->key)) {
             return std::vector{InputEvent::Key(*vk)};
         }
         return std::unexpected("unknown key");
     }
-    if (kind == "rotate") {
-        return std::vector{InputEvent::Rotate()};
-    }
-    return std::unexpected("unknown input kind '" + kind + "'");
+    return std::vector{InputEvent::Rotate()};
 }
 
 class DisplayLink final : public ScreenSink, public InputSource {
   public:
     bool Start() {
-        connection_ = device_link::Connect("display");
+        connection_ = device_link::Connect(device_link::Role::kDisplay);
         if (!connection_.connected()) {
             return false;
         }
@@ -213,10 +211,7 @@ class DisplayLink final : public ScreenSink, public InputSource {
     }
 
     void Publish(const Screen& screen) override {
-        Json message;
-        message["screen"] = Json::parse(ScreenToJson(screen));
-        message["text"] = RenderScreen(screen);
-        Send(message);
+        Send(device_link::ScreenPublish{Json::parse(ScreenToJson(screen)), RenderScreen(screen)});
     }
 
     InputResult Next(const IdleState& idle) override {
@@ -234,14 +229,14 @@ class DisplayLink final : public ScreenSink, public InputSource {
         if (!changed_.wait_for(lock, wait, [this] { return !inputs_.empty(); })) {
             return InputResult::Again();
         }
-        Json input = std::move(inputs_.front());
+        device_link::InputRequest input = std::move(inputs_.front());
         inputs_.pop_front();
         lock.unlock();
-        const std::uint64_t seq = input.value("seq", 0ULL);
-        auto events = Translate(input["input"]);
+        const std::uint64_t seq = input.seq;
+        auto events = Translate(input.input);
         if (!events || events->empty()) {
-            Send(Json{{"handled", seq},
-                      {"error", events ? std::string("nothing to do") : events.error()}});
+            Send(device_link::InputHandled{seq,
+                                           events ? std::string("nothing to do") : events.error()});
             return InputResult::Again();
         }
         pending_ack_ = seq;
@@ -265,29 +260,30 @@ class DisplayLink final : public ScreenSink, public InputSource {
   private:
     void Acknowledge() {
         if (pending_ack_) {
-            Send(Json{{"handled", *pending_ack_}});
+            Send(device_link::InputHandled{*pending_ack_, std::nullopt});
             pending_ack_.reset();
         }
     }
 
-    void Send(const Json& message) {
+    template <class Message>
+    void Send(const Message& message) {
         std::lock_guard lock(send_mutex_);
-        connection_.Send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+        connection_.Send(device_link::ToLine(message));
     }
 
     // Runs for the life of the process; the device going away leaves the windows as they are.
     void Read() {
         while (const auto line = connection_.Receive()) {
-            Json message = Json::parse(*line, nullptr, false);
-            if (!message.is_object()) {
+            auto message = device_link::ParseMessage<device_link::DisplayNotice>(*line);
+            if (!message) {
                 continue;
             }
             std::lock_guard lock(mutex_);
-            if (message.contains("input") && message["input"].is_object()) {
-                inputs_.push_back(std::move(message));
+            if (auto* input = std::get_if<device_link::InputRequest>(&*message)) {
+                inputs_.push_back(std::move(*input));
                 changed_.notify_all();
-            } else if (message.contains("device")) {
-                view_ = ViewFromJson(message["device"]);
+            } else {
+                view_ = ViewFrom(std::get<device_link::DeviceViewUpdate>(*message).device);
             }
         }
         std::lock_guard lock(mutex_);
@@ -299,7 +295,7 @@ class DisplayLink final : public ScreenSink, public InputSource {
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Json> inputs_;
+    std::deque<device_link::InputRequest> inputs_;
     std::optional<DeviceView> view_;
     // The GUI thread's own: the rest of the current request, and the request to acknowledge.
     std::deque<InputEvent> follow_up_;
@@ -321,7 +317,7 @@ std::optional<DeviceView> AskDevice() {
             return view;
         }
     }
-    auto query = device_link::Connect("query");
+    auto query = device_link::Connect(device_link::Role::kQuery);
     if (!query.connected()) {
         return std::nullopt;
     }
@@ -329,7 +325,9 @@ std::optional<DeviceView> AskDevice() {
     if (!line) {
         return std::nullopt;
     }
-    return ViewFromJson(Json::parse(*line, nullptr, false));
+    // A view the program cannot read is an empty one.
+    return ViewFrom(device_link::ParseMessage<device_link::DeviceView>(*line).value_or(
+        device_link::DeviceView{}));
 }
 
 }  // namespace

@@ -2,17 +2,15 @@
 // process offers it to its open lines and answers once their applications have handled it, so the
 // daemon can tell the caller's fate from the call log.
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "line_switch.h"
 #include "platform/host/device_link.h"
+#include "platform/host/device_messages.h"
 #include "platform/host/strings.h"
 
 namespace platform::tapi {
 namespace {
-
-using Json = nlohmann::json;
 
 // An application that does not decide within this time lets the call ring.
 constexpr std::chrono::seconds kOfferBound{5};
@@ -22,23 +20,22 @@ constexpr std::chrono::seconds kSeatBound{2};
 std::mutex seat_mutex;
 bool seated = false;
 
-// <- {"seated": N} once; then <- {"offer": ID, "caller": "NUMBER" | null}
-//                             -> {"offered": ID, "lines": N, "handled": bool}
+// <- Seated once; then <- CallOffer  -> CallOffered (platform/host/device_messages.h)
 void ServeOffers(device_link::Connection device) {
     while (const auto text = device.Receive()) {
-        const Json offer = Json::parse(*text, nullptr, false);
-        if (!offer.is_object() || !offer.contains("offer") || !offer["offer"].is_number_integer()) {
+        const auto offer = device_link::ParseMessage<device_link::CallOffer>(*text);
+        if (!offer) {
             continue;
         }
-        const auto id = offer["offer"].get<std::int64_t>();
+        const auto id = offer->call;
         std::optional<std::u16string> caller;
-        if (offer.contains("caller") && offer["caller"].is_string()) {
-            caller = Utf8ToUtf16(offer["caller"].get<std::string>());
+        if (offer->caller) {
+            caller = Utf8ToUtf16(*offer->caller);
         }
         const int lines = OfferIncomingCall(
             id, caller ? std::optional<std::u16string_view>(*caller) : std::nullopt);
         const bool handled = lines == 0 || WaitUntilOfferHandled(id, kOfferBound);
-        if (!device.Send(Json{{"offered", id}, {"lines", lines}, {"handled", handled}}.dump())) {
+        if (!device.Send(device_link::ToLine(device_link::CallOffered{id, lines, handled}))) {
             break;
         }
     }
@@ -53,14 +50,13 @@ void JoinDeviceSwitch() {
     if (seated) {
         return;
     }
-    device_link::Connection device = device_link::Connect("line");
+    device_link::Connection device = device_link::Connect(device_link::Role::kLine);
     if (!device.connected()) {
         return;
     }
     // The switch confirms the seat: a call rung after lineOpen returned reaches this process.
     const auto confirmed = device.Receive(kSeatBound);
-    const Json seat = confirmed ? Json::parse(*confirmed, nullptr, false) : Json();
-    if (!seat.is_object() || !seat.contains("seated")) {
+    if (!confirmed || !device_link::ParseMessage<device_link::Seated>(*confirmed)) {
         return;
     }
     seated = true;

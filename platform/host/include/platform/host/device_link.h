@@ -1,9 +1,8 @@
 // The running device's socket, as the platform's programs reach it: <root>/device.sock, served by
-// the device's daemon. Each connection says first what it is, as one JSON line:
-//   {"hello":"lass"|"host"|"display"|"line"|"query","pid":N,"program":"NAME"}
-// and then exchanges JSON lines (one object per line) in the role's protocol (see the daemon's
-// device_socket_server.h). Without a running device the connection fails and the platform's
-// services work in the process, as they do in tests.
+// the device's daemon. Each connection says first what it is (its role), and then exchanges JSON
+// lines (one object per line) in the role's protocol: platform/host/device_messages.h. Without a
+// running device the connection fails and the platform's services work in the process, as they do
+// in tests.
 #pragma once
 
 #include <chrono>
@@ -13,6 +12,8 @@
 #include <string_view>
 
 namespace platform::device_link {
+
+enum class Role;  // device_messages.h
 
 std::filesystem::path SocketPath(const std::filesystem::path& root);
 
@@ -47,7 +48,7 @@ class Connection {
 
 // Connects to the running device's socket and introduces this process in `role`. Not connected
 // when no device runs in the root in force.
-Connection Connect(std::string_view role);
+Connection Connect(Role role);
 
 // This process's program name ("Zadedodu.exe"), for the daemon's records.
 std::string ProgramName();

@@ -6,9 +6,6 @@
 // calls below, which work in the calling process as VerifyUser does when no device runs.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "platform/lap.h"
 #include "platform/types.h"
 
@@ -23,17 +20,5 @@ inline constexpr GUID AE_DEVICE_START = {
 BOOL VerifyUserInProcess(const GUID* event, LPCWSTR display_text, HWND parent, DWORD options,
                          PVOID extension);
 void ReloadConfigInProcess();
-
-// A verification request as it travels between processes (one JSON object), and back. The
-// extension pointer does not travel: it is reserved and must be null.
-struct VerifyRequest {
-    GUID event{};
-    bool has_event = false;
-    std::optional<std::u16string> display_text;
-    HWND parent = nullptr;
-    DWORD options = 0;
-};
-std::string VerifyRequestToJson(const VerifyRequest& request);
-std::optional<VerifyRequest> VerifyRequestFromJson(const std::string& json);
 
 }  // namespace platform::lass
