@@ -12,7 +12,7 @@
 #include <string>
 
 #include "api_requests.h"
-#include "auth_host.h"
+#include "lass_host_supervisor.h"
 #include "device_events.h"
 #include "device_state.h"
 #include "device_time.h"
@@ -102,7 +102,7 @@ Answer Status(DeviceContext& device) {
     status["pid"] = static_cast<long>(getpid());
     status["port"] = device.port;
     status["programs"] = device.processes.RunningCount();
-    status["auth_host_pid"] = device.auth_host != nullptr ? device.auth_host->Pid() : 0;
+    status["auth_host_pid"] = device.lass_host != nullptr ? device.lass_host->Pid() : 0;
     if (const auto radio = RadioOn()) {
         status["radio"] = *radio ? "on" : "off";
     }

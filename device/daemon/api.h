@@ -32,7 +32,7 @@ namespace handheld::daemon {
 
 class ProcessTable;
 class NotificationService;
-class AuthHost;
+class LassHostSupervisor;
 
 struct DeviceContext {
     std::filesystem::path root;
@@ -40,7 +40,7 @@ struct DeviceContext {
     ProcessTable& processes;
     NotificationService& notifications;
     std::function<void()> request_stop;
-    const AuthHost* auth_host = nullptr;  // its pid goes into the status
+    const LassHostSupervisor* lass_host = nullptr;  // its pid goes into the status
 };
 
 void AddApiRoutes(httplib::Server& server, DeviceContext& device);

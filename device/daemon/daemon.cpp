@@ -17,7 +17,7 @@
 #include "contacts_api.h"
 #include "sms_centre.h"
 #include "telephone_switch.h"
-#include "auth_host.h"
+#include "lass_host_supervisor.h"
 #include "device_socket_server.h"
 #include "display_api.h"
 #include "display_server.h"
@@ -158,10 +158,10 @@ int RunDaemon(const DaemonOptions& options) {
     }
     ProcessTable processes;
     NotificationService notifications(processes, root);
-    AuthHost auth_host(root, lass);
-    notifications.SetRestartHook([&auth_host] { auth_host.Restart(); });
+    LassHostSupervisor lass_host(root, lass);
+    notifications.SetRestartHook([&lass_host] { lass_host.Restart(); });
     DeviceContext context{
-        root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }, &auth_host};
+        root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }, &lass_host};
     AddApiRoutes(server, context);
     AddSmsRoutes(server);
     AddCallRoutes(server, phone);
@@ -176,7 +176,7 @@ int RunDaemon(const DaemonOptions& options) {
     platform::AppendDeviceLog("boot");
     ApplyFactoryDefaults();
     notifications.Start();
-    auth_host.Start();
+    lass_host.Start();
     std::thread listener([&server] { server.listen_after_bind(); });
     WritePort(root, port);
     DaemonLog(root, "device running in " + root.string() +
@@ -186,7 +186,7 @@ int RunDaemon(const DaemonOptions& options) {
     DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
 
     // Programs end first, so that requests waiting for one are answered and the API can close.
-    auth_host.Stop();
+    lass_host.Stop();
     notifications.Stop();
     processes.Close();
     EndOtherDevicePrograms(root);
