@@ -13,13 +13,10 @@
 #include <optional>
 #include <thread>
 
-#include "api.h"
-#include "contacts_api.h"
-#include "sms_centre.h"
 #include "telephone_switch.h"
 #include "lass_host_supervisor.h"
+#include "routes.h"
 #include "device_socket_server.h"
-#include "display_api.h"
 #include "display_server.h"
 #include "lass_relay.h"
 #include "device_state.h"
@@ -161,12 +158,9 @@ int RunDaemon(const DaemonOptions& options) {
     LassHostSupervisor lass_host(root, lass);
     notifications.SetRestartHook([&lass_host] { lass_host.Restart(); });
     DeviceContext context{
-        root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }, &lass_host};
-    AddApiRoutes(server, context);
-    AddSmsRoutes(server);
-    AddCallRoutes(server, phone);
-    AddContactsRoutes(server);
-    AddDisplayRoutes(server, display);
+        root,      port, processes, notifications, display, phone, [] { kill(getpid(), SIGTERM); },
+        &lass_host};
+    AddRoutes(server, context);
     server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,

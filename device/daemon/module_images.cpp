@@ -16,8 +16,8 @@ namespace res = platform::resources;
 // No module of the device comes near this; a larger file is not read.
 constexpr std::uintmax_t kLargestImage = 256u << 20;
 
-ImageError Damaged(std::string what) {
-    return ImageError{422, std::move(what)};
+ApiError Damaged(std::string what) {
+    return ApiError{422, std::move(what)};
 }
 
 // A copy of a structure at `offset`, or nullopt when it does not lie wholly inside `bytes`.
@@ -47,11 +47,11 @@ std::optional<std::string_view> NameAt(std::span<const std::byte> bytes, const E
     return std::string_view(begin, static_cast<const char*>(end) - begin);
 }
 
-std::expected<std::vector<std::byte>, ImageError> ReadFile(const std::filesystem::path& file) {
+std::expected<std::vector<std::byte>, ApiError> ReadFile(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) {
-        return std::unexpected(ImageError{404, "cannot read " + file.filename().string()});
+        return std::unexpected(ApiError{404, "cannot read " + file.filename().string()});
     }
     if (size > kLargestImage) {
         return std::unexpected(Damaged(file.filename().string() + " is too large for an image"));
@@ -59,14 +59,14 @@ std::expected<std::vector<std::byte>, ImageError> ReadFile(const std::filesystem
     std::vector<std::byte> bytes(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        return std::unexpected(ImageError{404, "cannot read " + file.filename().string()});
+        return std::unexpected(ApiError{404, "cannot read " + file.filename().string()});
     }
     return bytes;
 }
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
+std::expected<std::vector<std::byte>, ApiError> ReadEmbeddedResources(
     const std::filesystem::path& file) {
     auto read = ReadFile(file);
     if (!read) {
@@ -137,11 +137,11 @@ std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
         return std::vector<std::byte>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
     }
-    return std::unexpected(ImageError{404, name + " carries no resources"});
+    return std::unexpected(ApiError{404, name + " carries no resources"});
 }
 
-std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data, ImageKind kind,
-                                                int id, int size) {
+std::expected<res::Image, ApiError> FindImage(std::span<const std::byte> data, ImageKind kind,
+                                              int id, int size) {
     auto entries = res::ParseRes(data);
     if (!entries) {
         return std::unexpected(Damaged("the module's resources are damaged"));
@@ -159,7 +159,7 @@ std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data,
     if (kind == ImageKind::Bitmap) {
         const res::ResourceEntry* bitmap = find(2, id);  // RT_BITMAP
         if (bitmap == nullptr) {
-            return std::unexpected(ImageError{404, "no " + what});
+            return std::unexpected(ApiError{404, "no " + what});
         }
         auto image = res::ParseDib(bitmap->data);
         if (!image) {
@@ -169,7 +169,7 @@ std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data,
     }
     const res::ResourceEntry* group = find(14, id);  // RT_GROUP_ICON
     if (group == nullptr) {
-        return std::unexpected(ImageError{404, "no " + what});
+        return std::unexpected(ApiError{404, "no " + what});
     }
     auto icons = res::ParseIconGroup(group->data);
     if (!icons || icons->empty()) {

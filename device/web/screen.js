@@ -1,5 +1,5 @@
-// The handheld's screen drawn from the display's snapshots (display_api.h), updated in place:
-// every window keeps its element from one snapshot to the next, so nothing flickers.
+// The handheld's screen drawn from the display's snapshots (device/daemon/API.md), updated in
+// place: every window keeps its element from one snapshot to the next, so nothing flickers.
 
 const TITLE_BAR_HEIGHT = 26;
 const MENU_BAR_HEIGHT = 26;
