@@ -1,9 +1,9 @@
 #include "contacts_api.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/strings.h"
+#include "whole_number.h"
 
 namespace handheld::daemon {
 namespace {
@@ -113,12 +113,11 @@ std::expected<void, std::string> ApplyContactFields(const Json& fields, Contact&
 }
 
 std::expected<std::int64_t, std::string> ParseContactId(std::string_view text) {
-    std::int64_t id = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || id <= 0) {
+    const auto id = ParseWhole<std::int64_t>(text);
+    if (!id || *id <= 0) {
         return std::unexpected("not a contact id: \"" + std::string(text) + "\"");
     }
-    return id;
+    return *id;
 }
 
 ApiAnswer ListContactsJson() {

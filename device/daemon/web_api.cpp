@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "platform/strings.h"
 #include "reg_path.h"
 #include "reg_tree.h"
+#include "whole_number.h"
 
 namespace handheld::daemon {
 namespace {
@@ -213,9 +213,8 @@ bool PlainName(std::string_view name) {
 }
 
 std::optional<int> Number(const std::string& text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    const auto value = ParseWhole<int>(text);
+    if (!value || *value < low || *value > high) {
         return std::nullopt;
     }
     return value;

@@ -1,9 +1,9 @@
 #include "screen_verbs.h"
 
-#include <charconv>
 #include <iostream>
 
 #include "daemon_client.h"
+#include "whole_number.h"
 
 namespace handheld {
 namespace {
@@ -18,15 +18,6 @@ int Usage(std::string_view line) {
 int Failed(std::string_view verb, const std::string& message) {
     std::cerr << "handheld " << verb << ": " << message << "\n";
     return kExitFailed;
-}
-
-std::optional<int> Number(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::string Text(const Json& screen) {
@@ -75,7 +66,7 @@ int RunScreen(Args args) {
 }
 
 int RunClick(Args args) {
-    const auto id = args.size() == 1 ? Number(args[0]) : std::nullopt;
+    const auto id = args.size() == 1 ? ParseWhole<int>(args[0]) : std::nullopt;
     if (!id) {
         return Usage(kClickUsage);
     }
@@ -83,8 +74,8 @@ int RunClick(Args args) {
 }
 
 int RunPick(Args args) {
-    const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
-    const auto item = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    const auto id = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
+    const auto item = args.size() == 2 ? ParseWhole<int>(args[1]) : std::nullopt;
     if (!id || !item) {
         return Usage(kPickUsage);
     }
@@ -95,7 +86,7 @@ int RunType(Args args) {
     if (args.size() == 1) {
         return Act("type", Json{{"kind", "type"}, {"text", args[0]}});
     }
-    const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
+    const auto id = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
     if (!id) {
         return Usage(kTypeUsage);
     }
@@ -106,13 +97,13 @@ int RunMenu(Args args) {
     if (args.size() != 1 || args[0].empty()) {
         return Usage(kMenuUsage);
     }
-    const auto id = Number(args[0]);
+    const auto id = ParseWhole<int>(args[0]);
     return Act("menu", Json{{"kind", "menu"}, {"item", id ? Json(*id) : Json(args[0])}});
 }
 
 int RunTap(Args args) {
-    const auto x = args.size() == 2 ? Number(args[0]) : std::nullopt;
-    const auto y = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    const auto x = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
+    const auto y = args.size() == 2 ? ParseWhole<int>(args[1]) : std::nullopt;
     if (!x || !y) {
         return Usage(kTapUsage);
     }
@@ -123,7 +114,7 @@ int RunAnswer(Args args) {
     if (args.size() != 1) {
         return Usage(kAnswerUsage);
     }
-    const auto id = Number(args[0]);
+    const auto id = ParseWhole<int>(args[0]);
     return Act("answer", Json{{"kind", "answer"}, {"button", id ? Json(*id) : Json(args[0])}});
 }
 
