@@ -157,9 +157,14 @@ int RunDaemon(const DaemonOptions& options) {
     NotificationService notifications(processes, root);
     LassHostSupervisor lass_host(root, lass);
     notifications.SetRestartHook([&lass_host] { lass_host.Restart(); });
-    DeviceContext context{
-        root,      port, processes, notifications, display, phone, [] { kill(getpid(), SIGTERM); },
-        &lass_host};
+    DeviceContext context{.root = root,
+                          .port = port,
+                          .processes = processes,
+                          .notifications = notifications,
+                          .display = display,
+                          .phone = phone,
+                          .request_stop = [] { kill(getpid(), SIGTERM); },
+                          .lass_host = &lass_host};
     AddRoutes(server, context);
     server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
