@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <expected>
 #include <fstream>
@@ -12,7 +11,7 @@
 #include <string>
 
 #include "api_requests.h"
-#include "auth_host.h"
+#include "lass_host_supervisor.h"
 #include "device_events.h"
 #include "device_state.h"
 #include "device_time.h"
@@ -21,22 +20,11 @@
 #include "platform/host/device_log.h"
 #include "platform/host/strings.h"
 #include "process_table.h"
-#include "web_api.h"
 
 namespace handheld::daemon {
 namespace {
 
 using Json = nlohmann::json;
-
-struct ApiError {
-    int status;
-    std::string message;
-};
-using Answer = std::expected<Json, ApiError>;
-
-ApiError BadRequest(std::string message) {
-    return ApiError{400, std::move(message)};
-}
 
 // A parsed request, or its 400 answer.
 template <typename T>
@@ -72,137 +60,12 @@ Json ClockJson() {
     return Json{{"device_time", FormatDeviceTime(now)}, {"device_time_ms", now}};
 }
 
-void Reply(httplib::Response& response, const Answer& answer) {
-    if (answer) {
-        response.status = 200;
-        response.set_content(answer->dump(), "application/json");
-    } else {
-        response.status = answer.error().status;
-        response.set_content(Json{{"error", answer.error().message}}.dump(), "application/json");
-    }
-}
-
-// Wraps a handler: JSON in and out, errors as answers, nothing thrown past it.
-httplib::Server::Handler Route(std::function<Answer(const httplib::Request&)> handler) {
-    return [handler = std::move(handler)](const httplib::Request& request,
-                                          httplib::Response& response) {
-        Answer answer;
-        try {
-            answer = handler(request);
-        } catch (const std::exception& error) {
-            answer = std::unexpected(ApiError{500, error.what()});
-        }
-        Reply(response, answer);
-    };
-}
-
-Answer Status(DeviceContext& device) {
-    Json status = ClockJson();
-    status["root"] = device.root.string();
-    status["pid"] = static_cast<long>(getpid());
-    status["port"] = device.port;
-    status["programs"] = device.processes.RunningCount();
-    status["auth_host_pid"] = device.auth_host != nullptr ? device.auth_host->Pid() : 0;
-    if (const auto radio = RadioOn()) {
-        status["radio"] = *radio ? "on" : "off";
-    }
-    return status;
-}
-
-Answer Run(DeviceContext& device, const httplib::Request& request) {
-    auto run = Checked(api::ParseRun(request.body));
-    if (!run)
-        return std::unexpected(run.error());
-    auto started = device.processes.Start(run->program, run->args, "run");
-    if (!started) {
-        return std::unexpected(ApiError{404, started.error()});
-    }
-    return StartedJson({*started});
-}
-
 // "?wait=MS", zero when absent.
 std::expected<std::chrono::milliseconds, ApiError> WaitParameter(const httplib::Request& request) {
     if (!request.has_param("wait")) {
         return std::chrono::milliseconds(0);
     }
     return Checked(api::ParseWait(request.get_param_value("wait")));
-}
-
-Answer Process(DeviceContext& device, const httplib::Request& request) {
-    const std::string id_text = request.matches[1];
-    auto id = Checked(api::ParseProcessId(id_text));
-    if (!id)
-        return std::unexpected(id.error());
-    const auto wait = WaitParameter(request);
-    if (!wait)
-        return std::unexpected(wait.error());
-    const auto record =
-        wait->count() > 0 ? device.processes.WaitFor(*id, *wait) : device.processes.Find(*id);
-    if (!record) {
-        return std::unexpected(ApiError{404, "no such process: " + id_text});
-    }
-    return ProcessJson(*record);
-}
-
-Answer Event(DeviceContext& device, const httplib::Request& request) {
-    auto event = Checked(api::ParseEvent(request.body));
-    if (!event)
-        return std::unexpected(event.error());
-    if (event->restart) {
-        return StartedJson(device.notifications.Restart());
-    }
-    return StartedJson(device.notifications.RaiseEvent(event->event));
-}
-
-Answer DeviceChange(DeviceContext& device, const httplib::Request& request) {
-    auto change = Checked(api::ParseDevice(request.body));
-    if (!change)
-        return std::unexpected(change.error());
-    return StartedJson(device.notifications.RaiseEvent(change->event, change->name));
-}
-
-Answer Radio(DeviceContext& device, const httplib::Request& request) {
-    auto radio = Checked(api::ParseRadio(request.body));
-    if (!radio)
-        return std::unexpected(radio.error());
-    if (radio->operator_name) {
-        if (auto set = SetOperatorName(*radio->operator_name); !set) {
-            return std::unexpected(BadRequest(set.error()));
-        }
-        return StartedJson({});
-    }
-    // The watches learn the value before this write, so that the write is seen as the change.
-    device.notifications.CheckWatches();
-    if (auto set = SetRadio(*radio->on); !set) {
-        return std::unexpected(ApiError{500, set.error()});
-    }
-    platform::AppendDeviceLog(std::string("radio ") + (*radio->on ? "on" : "off"));
-    return StartedJson(device.notifications.CheckWatches());
-}
-
-Answer SetClock(DeviceContext& device, const httplib::Request& request) {
-    auto target = Checked(api::ParseClock(request.body));
-    if (!target)
-        return std::unexpected(target.error());
-    const std::int64_t host_now =
-        platform::clock::DeviceNowMs() - platform::clock::DeviceOffsetMs();
-    if (!platform::clock::SetDeviceOffsetMs(*target - host_now)) {
-        return std::unexpected(ApiError{500, "cannot write the device clock"});
-    }
-    platform::AppendDeviceLog("clock set to " + FormatDeviceTime(*target));
-    Json answer = StartedJson(device.notifications.CheckTimers());
-    answer.update(ClockJson());
-    return answer;
-}
-
-Answer Owner(const httplib::Request& request) {
-    auto owner = Checked(api::ParseOwner(request.body));
-    if (!owner)
-        return std::unexpected(owner.error());
-    if (auto set = SetOwner(owner->name, owner->email); !set) {
-        return std::unexpected(BadRequest(set.error()));
-    }
-    return Json::object();
 }
 
 std::string LogTail(std::size_t lines) {
@@ -224,79 +87,143 @@ std::string LogTail(std::size_t lines) {
 
 }  // namespace
 
-void AddApiRoutes(httplib::Server& server, DeviceContext& device) {
-    server.set_pre_routing_handler([&device](const httplib::Request& request, httplib::Response&) {
-        if (request.path.starts_with("/api/")) {
-            device.notifications.CheckWatches();
+ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request&) {
+    Json status = ClockJson();
+    status["root"] = device.root.string();
+    status["pid"] = static_cast<long>(getpid());
+    status["port"] = device.port;
+    status["programs"] = device.processes.RunningCount();
+    status["auth_host_pid"] = device.lass_host != nullptr ? device.lass_host->Pid() : 0;
+    if (const auto radio = RadioOn()) {
+        status["radio"] = *radio ? "on" : "off";
+    }
+    return status;
+}
+
+ApiAnswer RunRoute(DeviceContext& device, const httplib::Request& request) {
+    auto run = Checked(api::ParseRun(request.body));
+    if (!run)
+        return std::unexpected(run.error());
+    auto started = device.processes.Start(run->program, run->args, "run");
+    if (!started) {
+        return std::unexpected(ApiError{404, started.error()});
+    }
+    return StartedJson({*started});
+}
+
+ApiAnswer ProcessRoute(DeviceContext& device, const httplib::Request& request) {
+    const std::string id_text = request.matches[1];
+    auto id = Checked(api::ParseProcessId(id_text));
+    if (!id)
+        return std::unexpected(id.error());
+    const auto wait = WaitParameter(request);
+    if (!wait)
+        return std::unexpected(wait.error());
+    const auto record =
+        wait->count() > 0 ? device.processes.WaitFor(*id, *wait) : device.processes.Find(*id);
+    if (!record) {
+        return std::unexpected(ApiError{404, "no such process: " + id_text});
+    }
+    return ProcessJson(*record);
+}
+
+ApiAnswer EventRoute(DeviceContext& device, const httplib::Request& request) {
+    auto event = Checked(api::ParseEvent(request.body));
+    if (!event)
+        return std::unexpected(event.error());
+    if (event->restart) {
+        return StartedJson(device.notifications.Restart());
+    }
+    return StartedJson(device.notifications.RaiseEvent(event->event));
+}
+
+ApiAnswer DeviceRoute(DeviceContext& device, const httplib::Request& request) {
+    auto change = Checked(api::ParseDevice(request.body));
+    if (!change)
+        return std::unexpected(change.error());
+    return StartedJson(device.notifications.RaiseEvent(change->event, change->name));
+}
+
+ApiAnswer RadioRoute(DeviceContext& device, const httplib::Request& request) {
+    auto radio = Checked(api::ParseRadio(request.body));
+    if (!radio)
+        return std::unexpected(radio.error());
+    if (radio->operator_name) {
+        if (auto set = SetOperatorName(*radio->operator_name); !set) {
+            return std::unexpected(BadRequest(set.error()));
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.Get("/api/status", Route([&device](const httplib::Request&) { return Status(device); }));
-    server.Post("/api/stop", Route([&device](const httplib::Request&) -> Answer {
-                    platform::AppendDeviceLog("stop requested");
-                    device.request_stop();
-                    return Json{{"stopping", true}};
-                }));
-    server.Post("/api/run",
-                Route([&device](const httplib::Request& request) { return Run(device, request); }));
-    server.Get("/api/processes", Route([&device](const httplib::Request& request) -> Answer {
-                   if (request.has_param("wait")) {
-                       const auto wait = WaitParameter(request);
-                       if (!wait) {
-                           return std::unexpected(wait.error());
-                       }
-                       device.processes.WaitIdle(*wait);
-                   }
-                   Json list = Json::array();
-                   for (const ProcessRecord& record : device.processes.List()) {
-                       list.push_back(ProcessJson(record));
-                   }
-                   return Json{{"processes", list}};
-               }));
-    server.Get(R"(/api/processes/([^/]+))", Route([&device](const httplib::Request& request) {
-                   return Process(device, request);
-               }));
-    server.Post("/api/event", Route([&device](const httplib::Request& request) {
-                    return Event(device, request);
-                }));
-    server.Post("/api/device", Route([&device](const httplib::Request& request) {
-                    return DeviceChange(device, request);
-                }));
-    server.Post("/api/radio", Route([&device](const httplib::Request& request) {
-                    return Radio(device, request);
-                }));
-    server.Get("/api/clock", Route([](const httplib::Request&) -> Answer { return ClockJson(); }));
-    server.Post("/api/clock", Route([&device](const httplib::Request& request) {
-                    return SetClock(device, request);
-                }));
-    server.Post("/api/owner",
-                Route([](const httplib::Request& request) { return Owner(request); }));
-    server.Get("/api/log", [](const httplib::Request& request, httplib::Response& response) {
-        std::size_t lines = 0;
-        if (request.has_param("tail")) {
-            auto tail = Checked(api::ParseTail(request.get_param_value("tail")));
-            if (!tail) {
-                Reply(response, std::unexpected(tail.error()));
-                return;
-            }
-            lines = *tail;
+        return StartedJson({});
+    }
+    // The watches learn the value before this write, so that the write is seen as the change.
+    device.notifications.CheckWatches();
+    if (auto set = SetRadio(*radio->on); !set) {
+        return std::unexpected(ApiError{500, set.error()});
+    }
+    platform::AppendDeviceLog(std::string("radio ") + (*radio->on ? "on" : "off"));
+    return StartedJson(device.notifications.CheckWatches());
+}
+
+ApiAnswer SetClockRoute(DeviceContext& device, const httplib::Request& request) {
+    auto target = Checked(api::ParseClock(request.body));
+    if (!target)
+        return std::unexpected(target.error());
+    const std::int64_t host_now =
+        platform::clock::DeviceNowMs() - platform::clock::DeviceOffsetMs();
+    if (!platform::clock::SetDeviceOffsetMs(*target - host_now)) {
+        return std::unexpected(ApiError{500, "cannot write the device clock"});
+    }
+    platform::AppendDeviceLog("clock set to " + FormatDeviceTime(*target));
+    Json answer = StartedJson(device.notifications.CheckTimers());
+    answer.update(ClockJson());
+    return answer;
+}
+
+ApiAnswer OwnerRoute(DeviceContext&, const httplib::Request& request) {
+    auto owner = Checked(api::ParseOwner(request.body));
+    if (!owner)
+        return std::unexpected(owner.error());
+    if (auto set = SetOwner(owner->name, owner->email); !set) {
+        return std::unexpected(BadRequest(set.error()));
+    }
+    return Json::object();
+}
+
+ApiAnswer StopRoute(DeviceContext& device, const httplib::Request&) {
+    platform::AppendDeviceLog("stop requested");
+    device.request_stop();
+    return Json{{"stopping", true}};
+}
+
+ApiAnswer ProcessesRoute(DeviceContext& device, const httplib::Request& request) {
+    if (request.has_param("wait")) {
+        const auto wait = WaitParameter(request);
+        if (!wait) {
+            return std::unexpected(wait.error());
         }
-        response.set_content(LogTail(lines), "text/plain; charset=utf-8");
-    });
-    AddWebRoutes(server, device);
-    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (response.body.empty()) {
-            const std::string message =
-                response.status == 404 ? "no such endpoint: " + request.method + " " + request.path
-                                       : "bad request";
-            response.set_content(Json{{"error", message}}.dump(), "application/json");
+        device.processes.WaitIdle(*wait);
+    }
+    Json list = Json::array();
+    for (const ProcessRecord& record : device.processes.List()) {
+        list.push_back(ProcessJson(record));
+    }
+    return Json{{"processes", list}};
+}
+
+ApiAnswer ClockRoute(DeviceContext&, const httplib::Request&) {
+    return ClockJson();
+}
+
+void LogRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+    std::size_t lines = 0;
+    if (request.has_param("tail")) {
+        auto tail = Checked(api::ParseTail(request.get_param_value("tail")));
+        if (!tail) {
+            ReplyJson(response, std::unexpected(tail.error()));
+            return;
         }
-    });
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            response.status = 500;
-            response.set_content(Json{{"error", "internal error"}}.dump(), "application/json");
-        });
+        lines = *tail;
+    }
+    response.set_content(LogTail(lines), "text/plain; charset=utf-8");
 }
 
 }  // namespace handheld::daemon

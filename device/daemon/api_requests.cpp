@@ -1,11 +1,11 @@
 #include "api_requests.h"
 
 #include <algorithm>
-#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "device_time.h"
 #include "platform/host/strings.h"
+#include "whole_number.h"
 
 namespace handheld::daemon::api {
 namespace {
@@ -32,16 +32,6 @@ std::expected<std::string, Error> Text(const Json& body, const char* name, bool 
         return std::unexpected(std::string("\"") + name + "\" must be a string");
     }
     return it->get<std::string>();
-}
-
-template <typename Number>
-std::optional<Number> Whole(std::string_view text) {
-    Number value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 }  // namespace
@@ -160,7 +150,7 @@ std::expected<OwnerRequest, Error> ParseOwner(std::string_view body) {
 }
 
 std::expected<std::chrono::milliseconds, Error> ParseWait(std::string_view text) {
-    const auto ms = Whole<long long>(text);
+    const auto ms = ParseWhole<long long>(text);
     if (!ms || *ms < 0) {
         return std::unexpected("\"wait\" must be a number of milliseconds");
     }
@@ -168,7 +158,7 @@ std::expected<std::chrono::milliseconds, Error> ParseWait(std::string_view text)
 }
 
 std::expected<std::uint64_t, Error> ParseProcessId(std::string_view text) {
-    const auto id = Whole<std::uint64_t>(text);
+    const auto id = ParseWhole<std::uint64_t>(text);
     if (!id) {
         return std::unexpected("bad process id");
     }
@@ -176,7 +166,7 @@ std::expected<std::uint64_t, Error> ParseProcessId(std::string_view text) {
 }
 
 std::expected<std::size_t, Error> ParseTail(std::string_view text) {
-    const auto lines = Whole<std::size_t>(text);
+    const auto lines = ParseWhole<std::size_t>(text);
     if (!lines) {
         return std::unexpected("\"tail\" must be a number of lines");
     }

@@ -1,12 +1,9 @@
 #include "contacts_api.h"
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <charconv>
 
-#include "json_route.h"
 #include "platform/host/strings.h"
+#include "whole_number.h"
 
 namespace handheld::daemon {
 namespace {
@@ -38,22 +35,22 @@ std::expected<std::u16string, std::string> FieldText(const std::string& name, co
     return text;
 }
 
-ContactError Failure(std::string message) {
-    return ContactError{500, std::move(message)};
+ApiError Failure(std::string message) {
+    return ApiError{500, std::move(message)};
 }
 
 // Not found, or the store failing: told apart by whether the contact is listed.
-ContactError Missing(std::int64_t id, std::string message) {
+ApiError Missing(std::int64_t id, std::string message) {
     auto all = platform::contacts::List();
     if (all && std::none_of(all->begin(), all->end(),
                             [id](const Contact& contact) { return contact.oid == id; })) {
-        return ContactError{404, "no contact " + std::to_string(id)};
+        return ApiError{404, "no contact " + std::to_string(id)};
     }
     return Failure(std::move(message));
 }
 
-ContactError NotAnObject() {
-    return ContactError{400, "the body must be a JSON object of contact fields"};
+ApiError NotAnObject() {
+    return ApiError{400, "the body must be a JSON object of contact fields"};
 }
 
 }  // namespace
@@ -116,15 +113,14 @@ std::expected<void, std::string> ApplyContactFields(const Json& fields, Contact&
 }
 
 std::expected<std::int64_t, std::string> ParseContactId(std::string_view text) {
-    std::int64_t id = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || id <= 0) {
+    const auto id = ParseWhole<std::int64_t>(text);
+    if (!id || *id <= 0) {
         return std::unexpected("not a contact id: \"" + std::string(text) + "\"");
     }
-    return id;
+    return *id;
 }
 
-std::expected<Json, ContactError> ListContactsJson() {
+ApiAnswer ListContactsJson() {
     auto all = platform::contacts::List();
     if (!all) {
         return std::unexpected(Failure(all.error()));
@@ -136,7 +132,7 @@ std::expected<Json, ContactError> ListContactsJson() {
     return Json{{"contacts", list}};
 }
 
-std::expected<Json, ContactError> GetContactJson(std::int64_t id) {
+ApiAnswer GetContactJson(std::int64_t id) {
     auto contact = platform::contacts::Get(id);
     if (!contact) {
         return std::unexpected(Missing(id, contact.error()));
@@ -144,16 +140,16 @@ std::expected<Json, ContactError> GetContactJson(std::int64_t id) {
     return ContactJson(*contact);
 }
 
-std::expected<Json, ContactError> AddContact(const Json& fields) {
+ApiAnswer AddContact(const Json& fields) {
     if (!fields.is_object()) {
         return std::unexpected(NotAnObject());
     }
     Contact contact;
     if (auto applied = ApplyContactFields(fields, contact); !applied) {
-        return std::unexpected(ContactError{400, applied.error()});
+        return std::unexpected(ApiError{400, applied.error()});
     }
     if (contact.first_name.empty() && contact.last_name.empty()) {
-        return std::unexpected(ContactError{400, "a contact needs a name"});
+        return std::unexpected(ApiError{400, "a contact needs a name"});
     }
     auto id = platform::contacts::Add(contact);
     if (!id) {
@@ -163,7 +159,7 @@ std::expected<Json, ContactError> AddContact(const Json& fields) {
     return ContactJson(contact);
 }
 
-std::expected<Json, ContactError> EditContact(std::int64_t id, const Json& fields) {
+ApiAnswer EditContact(std::int64_t id, const Json& fields) {
     if (!fields.is_object()) {
         return std::unexpected(NotAnObject());
     }
@@ -172,10 +168,10 @@ std::expected<Json, ContactError> EditContact(std::int64_t id, const Json& field
         return std::unexpected(Missing(id, contact.error()));
     }
     if (auto applied = ApplyContactFields(fields, *contact); !applied) {
-        return std::unexpected(ContactError{400, applied.error()});
+        return std::unexpected(ApiError{400, applied.error()});
     }
     if (contact->first_name.empty() && contact->last_name.empty()) {
-        return std::unexpected(ContactError{400, "a contact needs a name"});
+        return std::unexpected(ApiError{400, "a contact needs a name"});
     }
     if (auto updated = platform::contacts::Update(*contact); !updated) {
         return std::unexpected(Missing(id, updated.error()));
@@ -183,56 +179,11 @@ std::expected<Json, ContactError> EditContact(std::int64_t id, const Json& field
     return ContactJson(*contact);
 }
 
-std::expected<Json, ContactError> RemoveContact(std::int64_t id) {
+ApiAnswer RemoveContact(std::int64_t id) {
     if (auto removed = platform::contacts::Remove(id); !removed) {
         return std::unexpected(Missing(id, removed.error()));
     }
     return Json{{"removed", id}};
-}
-
-void AddContactsRoutes(httplib::Server& server) {
-    using Handler = std::function<std::expected<Json, ContactError>(const httplib::Request&)>;
-    const auto route = [](Handler handler) {
-        return JsonRoute([handler = std::move(handler)](const httplib::Request& request) {
-            auto answer = handler(request);
-            if (!answer) {
-                return RouteAnswer(
-                    std::unexpected(RouteError{answer.error().status, answer.error().message}));
-            }
-            return RouteAnswer(std::move(*answer));
-        });
-    };
-    const auto body = [](const httplib::Request& request) {
-        return Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    };
-    // The id in the path, or the 400 answer.
-    const auto with_id =
-        [](const httplib::Request& request,
-           const std::function<std::expected<Json, ContactError>(std::int64_t)>& action)
-        -> std::expected<Json, ContactError> {
-        auto id = ParseContactId(request.matches[1].str());
-        if (!id) {
-            return std::unexpected(ContactError{400, id.error()});
-        }
-        return action(*id);
-    };
-    constexpr char kOne[] = R"(/api/contacts/([^/]+))";
-
-    server.Get("/api/contacts", route([](const httplib::Request&) { return ListContactsJson(); }));
-    server.Post("/api/contacts", route([body](const httplib::Request& request) {
-                    return AddContact(body(request));
-                }));
-    server.Get(kOne, route([with_id](const httplib::Request& request) {
-                   return with_id(request, GetContactJson);
-               }));
-    server.Put(kOne, route([with_id, body](const httplib::Request& request) {
-                   const Json fields = body(request);
-                   return with_id(request,
-                                  [&fields](std::int64_t id) { return EditContact(id, fields); });
-               }));
-    server.Delete(kOne, route([with_id](const httplib::Request& request) {
-                      return with_id(request, RemoveContact);
-                  }));
 }
 
 }  // namespace handheld::daemon

@@ -1,16 +1,6 @@
 // The device's contacts for the tool and the web page, over the contacts store in the root (so
-// they work with the device off as well).
-//
-//   GET    /api/contacts       {"contacts": [contact]}
-//   GET    /api/contacts/ID    contact
-//   POST   /api/contacts       {fields}  the new contact
-//   PUT    /api/contacts/ID    {fields}  the contact after the change (fields left out stay)
-//   DELETE /api/contacts/ID    {"removed": ID}
-//
-// A contact is {"id", "name", "first_name", "last_name", "email1", "email2", "email3", "home",
-// "home2", "business", "business2", "assistant"}. Fields are given by those names; "name" sets
-// the first and last names at once (the last word is the last name). An empty text clears a
-// field. 404 for an unknown contact, 400 for anything malformed, with nothing changed.
+// they work with the device off as well). API.md describes the routes, the contact's JSON and its
+// fields.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "api_error.h"
 #include "platform/host/pim.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace handheld::daemon {
 
@@ -41,17 +28,10 @@ std::expected<void, std::string> ApplyContactFields(const nlohmann::json& fields
 std::expected<std::int64_t, std::string> ParseContactId(std::string_view text);
 
 // What the routes do, for the tool too. Errors carry 400, 404 or 500 and a message.
-struct ContactError {
-    int status;
-    std::string message;
-};
-std::expected<nlohmann::json, ContactError> ListContactsJson();
-std::expected<nlohmann::json, ContactError> GetContactJson(std::int64_t id);
-std::expected<nlohmann::json, ContactError> AddContact(const nlohmann::json& fields);
-std::expected<nlohmann::json, ContactError> EditContact(std::int64_t id,
-                                                        const nlohmann::json& fields);
-std::expected<nlohmann::json, ContactError> RemoveContact(std::int64_t id);
-
-void AddContactsRoutes(httplib::Server& server);
+ApiAnswer ListContactsJson();
+ApiAnswer GetContactJson(std::int64_t id);
+ApiAnswer AddContact(const nlohmann::json& fields);
+ApiAnswer EditContact(std::int64_t id, const nlohmann::json& fields);
+ApiAnswer RemoveContact(std::int64_t id);
 
 }  // namespace handheld::daemon

@@ -13,13 +13,10 @@
 #include <optional>
 #include <thread>
 
-#include "api.h"
-#include "contacts_api.h"
-#include "sms_centre.h"
 #include "telephone_switch.h"
-#include "auth_host.h"
+#include "lass_host_supervisor.h"
+#include "routes.h"
 #include "device_socket_server.h"
-#include "display_api.h"
 #include "display_server.h"
 #include "lass_relay.h"
 #include "device_state.h"
@@ -158,15 +155,17 @@ int RunDaemon(const DaemonOptions& options) {
     }
     ProcessTable processes;
     NotificationService notifications(processes, root);
-    AuthHost auth_host(root, lass);
-    notifications.SetRestartHook([&auth_host] { auth_host.Restart(); });
-    DeviceContext context{
-        root, port, processes, notifications, [] { kill(getpid(), SIGTERM); }, &auth_host};
-    AddApiRoutes(server, context);
-    AddSmsRoutes(server);
-    AddCallRoutes(server, phone);
-    AddContactsRoutes(server);
-    AddDisplayRoutes(server, display);
+    LassHostSupervisor lass_host(root, lass);
+    notifications.SetRestartHook([&lass_host] { lass_host.Restart(); });
+    DeviceContext context{.root = root,
+                          .port = port,
+                          .processes = processes,
+                          .notifications = notifications,
+                          .display = display,
+                          .phone = phone,
+                          .request_stop = [] { kill(getpid(), SIGTERM); },
+                          .lass_host = &lass_host};
+    AddRoutes(server, context);
     server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,
@@ -176,7 +175,7 @@ int RunDaemon(const DaemonOptions& options) {
     platform::AppendDeviceLog("boot");
     ApplyFactoryDefaults();
     notifications.Start();
-    auth_host.Start();
+    lass_host.Start();
     std::thread listener([&server] { server.listen_after_bind(); });
     WritePort(root, port);
     DaemonLog(root, "device running in " + root.string() +
@@ -186,7 +185,7 @@ int RunDaemon(const DaemonOptions& options) {
     DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
 
     // Programs end first, so that requests waiting for one are answered and the API can close.
-    auth_host.Stop();
+    lass_host.Stop();
     notifications.Stop();
     processes.Close();
     EndOtherDevicePrograms(root);

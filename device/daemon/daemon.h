@@ -7,8 +7,9 @@
 // everything lasting lives in the root (registry, clock offset, installed programs, logs).
 //
 // The device's socket (device_socket_server.h) serves the display link and the authentication
-// subsystem's requests; the authentication host (auth_host.h) starts after the notification
-// service and stops before it; the display's routes sit next to the API's (display_api.h).
+// subsystem's requests; the authentication host (lasshost.exe, kept running by
+// lass_host_supervisor.h) starts after the notification service and stops before it. Every route
+// of the API is registered in routes.cpp (API.md describes them).
 #pragma once
 
 #include <filesystem>

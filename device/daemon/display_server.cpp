@@ -192,13 +192,13 @@ std::optional<Json> DisplayServer::WaitForChange(std::uint64_t seen,
     return CurrentLocked();
 }
 
-std::expected<Json, DisplayError> DisplayServer::Input(
-    const platform::device_link::DisplayInput& input, std::chrono::milliseconds timeout) {
+ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
+                               std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const bool rotate = std::holds_alternative<platform::device_link::RotateInput>(input);
     const Client* front = Front();
     if (front == nullptr && !(rotate && !clients_.empty())) {
-        return std::unexpected(DisplayError{409, "nothing is on the screen"});
+        return std::unexpected(ApiError{409, "nothing is on the screen"});
     }
     const std::uint64_t target = front != nullptr ? front->id : clients_.front().id;
     const std::uint64_t seq = next_seq_++;
@@ -232,7 +232,7 @@ std::expected<Json, DisplayError> DisplayServer::Input(
         return it->handled >= seq;
     });
     if (refused) {
-        return std::unexpected(DisplayError{409, *refused});
+        return std::unexpected(ApiError{409, *refused});
     }
     Json answer = CurrentLocked();
     answer["handled"] = handled && !closed_;

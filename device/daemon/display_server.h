@@ -1,5 +1,6 @@
 // The display server: the screens that the device's GUI programs publish through the display link,
-// their order on the device, and the input that goes to the program in front (display_api.h).
+// their order on the device, and the input that goes to the program in front (API.md, "The
+// display").
 //
 // The program whose foreground window changed last (a new dialog, a message box) comes to the
 // front; a program that shows nothing drops to the back. The device's foreground window is the
@@ -17,14 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "api_error.h"
 #include "platform/host/device_messages.h"
 
 namespace handheld::daemon {
-
-struct DisplayError {
-    int status;  // 400, 409
-    std::string message;
-};
 
 class DisplayServer {
   public:
@@ -45,9 +42,9 @@ class DisplayServer {
     std::optional<nlohmann::json> WaitForChange(std::uint64_t seen,
                                                 std::chrono::milliseconds timeout);
     // Hands the input (a checked /api/input request) to the program in front and waits until it
-    // has handled it, at most `timeout`. The answer is Current() with "handled".
-    std::expected<nlohmann::json, DisplayError> Input(
-        const platform::device_link::DisplayInput& input, std::chrono::milliseconds timeout);
+    // has handled it, at most `timeout`. The answer is Current() with "handled"; errors carry 409.
+    ApiAnswer Input(const platform::device_link::DisplayInput& input,
+                    std::chrono::milliseconds timeout);
     // The device-wide view of windows.
     platform::device_link::DeviceView View() const;
 

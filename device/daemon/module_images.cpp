@@ -1,12 +1,12 @@
 #include "module_images.h"
 
-#include <elf.h>
-
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string_view>
+
+#include "elf_image.h"
 
 namespace handheld::daemon {
 namespace {
@@ -16,42 +16,15 @@ namespace res = platform::resources;
 // No module of the device comes near this; a larger file is not read.
 constexpr std::uintmax_t kLargestImage = 256u << 20;
 
-ImageError Damaged(std::string what) {
-    return ImageError{422, std::move(what)};
+ApiError Damaged(std::string what) {
+    return ApiError{422, std::move(what)};
 }
 
-// A copy of a structure at `offset`, or nullopt when it does not lie wholly inside `bytes`.
-template <typename T>
-std::optional<T> ReadAt(std::span<const std::byte> bytes, std::uint64_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) {
-        return std::nullopt;
-    }
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
-// The zero-terminated name at `offset` of a string table section.
-std::optional<std::string_view> NameAt(std::span<const std::byte> bytes, const Elf64_Shdr& table,
-                                       std::uint32_t offset) {
-    if (table.sh_offset > bytes.size() || table.sh_size > bytes.size() - table.sh_offset ||
-        offset >= table.sh_size) {
-        return std::nullopt;
-    }
-    const char* begin = reinterpret_cast<const char*>(bytes.data() + table.sh_offset + offset);
-    const std::size_t room = table.sh_size - offset;
-    const void* end = std::memchr(begin, 0, room);
-    if (end == nullptr) {
-        return std::nullopt;
-    }
-    return std::string_view(begin, static_cast<const char*>(end) - begin);
-}
-
-std::expected<std::vector<std::byte>, ImageError> ReadFile(const std::filesystem::path& file) {
+std::expected<std::vector<std::byte>, ApiError> ReadFile(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) {
-        return std::unexpected(ImageError{404, "cannot read " + file.filename().string()});
+        return std::unexpected(ApiError{404, "cannot read " + file.filename().string()});
     }
     if (size > kLargestImage) {
         return std::unexpected(Damaged(file.filename().string() + " is too large for an image"));
@@ -59,14 +32,14 @@ std::expected<std::vector<std::byte>, ImageError> ReadFile(const std::filesystem
     std::vector<std::byte> bytes(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        return std::unexpected(ImageError{404, "cannot read " + file.filename().string()});
+        return std::unexpected(ApiError{404, "cannot read " + file.filename().string()});
     }
     return bytes;
 }
 
 }  // namespace
 
-std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
+std::expected<std::vector<std::byte>, ApiError> ReadEmbeddedResources(
     const std::filesystem::path& file) {
     auto read = ReadFile(file);
     if (!read) {
@@ -74,15 +47,13 @@ std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
     }
     const std::span<const std::byte> bytes(*read);
     const std::string name = file.filename().string();
-    const auto header = ReadAt<Elf64_Ehdr>(bytes, 0);
-    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-        header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_ident[EI_DATA] != ELFDATA2LSB ||
-        header->e_shentsize != sizeof(Elf64_Shdr)) {
+    const auto elf = platform::elf::ElfImage::Open(bytes);
+    if (!elf) {
         return std::unexpected(Damaged(name + " is not a module of the device"));
     }
     std::vector<Elf64_Shdr> sections;
-    for (std::uint64_t i = 0; i < header->e_shnum; ++i) {
-        const auto section = ReadAt<Elf64_Shdr>(bytes, header->e_shoff + i * sizeof(Elf64_Shdr));
+    for (std::uint64_t i = 0; i < elf->SectionCount(); ++i) {
+        const auto section = elf->Section(i);
         if (!section) {
             return std::unexpected(Damaged(name + ": section table cut short"));
         }
@@ -96,13 +67,12 @@ std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
             continue;
         }
         const Elf64_Shdr& strings = sections[table.sh_link];
-        for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size;
-             at += sizeof(Elf64_Sym)) {
-            const auto symbol = ReadAt<Elf64_Sym>(bytes, table.sh_offset + at);
+        for (std::uint64_t entry = 0; entry < table.sh_size / sizeof(Elf64_Sym); ++entry) {
+            const auto symbol = elf->Symbol(table, entry);
             if (!symbol) {
                 return std::unexpected(Damaged(name + ": symbol table cut short"));
             }
-            const auto symbol_name = NameAt(bytes, strings, symbol->st_name);
+            const auto symbol_name = elf->Name(strings, symbol->st_name);
             if (!symbol_name) {
                 continue;
             }
@@ -137,11 +107,11 @@ std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
         return std::vector<std::byte>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
     }
-    return std::unexpected(ImageError{404, name + " carries no resources"});
+    return std::unexpected(ApiError{404, name + " carries no resources"});
 }
 
-std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data, ImageKind kind,
-                                                int id, int size) {
+std::expected<res::Image, ApiError> FindImage(std::span<const std::byte> data, ImageKind kind,
+                                              int id, int size) {
     auto entries = res::ParseRes(data);
     if (!entries) {
         return std::unexpected(Damaged("the module's resources are damaged"));
@@ -159,7 +129,7 @@ std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data,
     if (kind == ImageKind::Bitmap) {
         const res::ResourceEntry* bitmap = find(2, id);  // RT_BITMAP
         if (bitmap == nullptr) {
-            return std::unexpected(ImageError{404, "no " + what});
+            return std::unexpected(ApiError{404, "no " + what});
         }
         auto image = res::ParseDib(bitmap->data);
         if (!image) {
@@ -169,7 +139,7 @@ std::expected<res::Image, ImageError> FindImage(std::span<const std::byte> data,
     }
     const res::ResourceEntry* group = find(14, id);  // RT_GROUP_ICON
     if (group == nullptr) {
-        return std::unexpected(ImageError{404, "no " + what});
+        return std::unexpected(ApiError{404, "no " + what});
     }
     auto icons = res::ParseIconGroup(group->data);
     if (!icons || icons->empty()) {

@@ -12,24 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "api_error.h"
 #include "platform/host/resources.h"
 
 namespace handheld::daemon {
 
-struct ImageError {
-    int status;  // 404 nothing there, 422 damaged or unsupported data
-    std::string message;
-};
-
-// The .res bytes embedded in an image file.
-std::expected<std::vector<std::byte>, ImageError> ReadEmbeddedResources(
+// The .res bytes embedded in an image file. Errors carry 404 (nothing there) or 422 (damaged or
+// unsupported data).
+std::expected<std::vector<std::byte>, ApiError> ReadEmbeddedResources(
     const std::filesystem::path& file);
 
 enum class ImageKind { Bitmap, Icon };
 // The bitmap or icon group `id` of a .res, decoded; for an icon group the entry nearest to `size`
 // pixels wide.
-std::expected<platform::resources::Image, ImageError> FindImage(std::span<const std::byte> res,
-                                                                ImageKind kind, int id, int size);
+std::expected<platform::resources::Image, ApiError> FindImage(std::span<const std::byte> res,
+                                                              ImageKind kind, int id, int size);
 
 // A 32-bit top-down BMP (BITMAPV5HEADER with an alpha mask), so icons keep their transparency.
 std::string EncodeBmp(const platform::resources::Image& image);

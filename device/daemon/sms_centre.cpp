@@ -1,11 +1,8 @@
 #include "sms_centre.h"
 
-#include <httplib.h>
-
 #include <cstdio>
 
 #include "device_time.h"
-#include "json_route.h"
 #include "platform/host/device_log.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
@@ -244,29 +241,6 @@ std::expected<Json, std::string> InboxListJson() {
         list.push_back(InboxJson(message));
     }
     return Json{{"messages", list}};
-}
-
-void AddSmsRoutes(httplib::Server& server) {
-    const auto internal = [](std::expected<Json, std::string> answer) -> RouteAnswer {
-        if (!answer) {
-            return std::unexpected(RouteError{500, answer.error()});
-        }
-        return std::move(*answer);
-    };
-    server.Post("/api/sms/receive",
-                JsonRoute([internal](const httplib::Request& request) -> RouteAnswer {
-                    auto message = ParseIncomingSms(request.body);
-                    if (!message) {
-                        return std::unexpected(BadInput(message.error()));
-                    }
-                    return internal(ReceiveSms(*message));
-                }));
-    server.Get("/api/sms/outbox", JsonRoute([internal](const httplib::Request&) {
-                   return internal(OutboxListJson());
-               }));
-    server.Get("/api/sms/inbox", JsonRoute([internal](const httplib::Request&) {
-                   return internal(InboxListJson());
-               }));
 }
 
 }  // namespace handheld::daemon

@@ -1,15 +1,9 @@
 // The device's SMS centre: incoming messages handed to the Inbox's rule clients in the daemon's
-// process, and the outbox and inbox lists as JSON for the tool and the web page.
+// process, and the outbox and inbox lists as JSON for the tool and the web page (the routes are in
+// API.md).
 //
-//   POST /api/sms/receive {"from","text"}  {"claimed_by": "{class id}" | null,
-//                                           "client": "module.dll" | null,
-//                                           "inbox_id": N | null, "skipped": ["why", ...]}
-//   GET  /api/sms/outbox                   {"messages": [outbox message]}
-//   GET  /api/sms/inbox                    {"messages": [inbox message]}
-//
-// An outbox message carries every parameter it was sent with (see OutboxJson). A rule client
-// answers promptly and does any long work (a lock screen) on a thread of its own, so a receive
-// request is never held up by a lock.
+// A rule client answers promptly and does any long work (a lock screen) on a thread of its own, so
+// a receive request is never held up by a lock.
 #pragma once
 
 #include <expected>
@@ -19,10 +13,6 @@
 
 #include "platform/host/inbox.h"
 #include "platform/host/sms.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace handheld::daemon {
 
@@ -45,7 +35,5 @@ nlohmann::json InboxJson(const platform::inbox::InboxMessage& message);
 // The lists as the API answers them, read from the device's store (they work with the device off).
 std::expected<nlohmann::json, std::string> OutboxListJson();
 std::expected<nlohmann::json, std::string> InboxListJson();
-
-void AddSmsRoutes(httplib::Server& server);
 
 }  // namespace handheld::daemon

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "device_time.h"
-#include "json_route.h"
 #include "platform/host/device_log.h"
 #include "platform/host/strings.h"
 #include "platform/host/tapi.h"
@@ -151,28 +150,6 @@ std::expected<Json, std::string> TelephoneSwitch::Ring(
                 {"withheld", !caller.has_value()},
                 {"offered", offered},
                 {"outcome", outcome}};
-}
-
-void AddCallRoutes(httplib::Server& server, TelephoneSwitch& phone) {
-    server.Post("/api/call/incoming",
-                JsonRoute([&phone](const httplib::Request& request) -> RouteAnswer {
-                    auto caller = ParseIncomingCall(request.body);
-                    if (!caller) {
-                        return std::unexpected(BadInput(caller.error()));
-                    }
-                    auto answer = phone.Ring(*caller);
-                    if (!answer) {
-                        return std::unexpected(RouteError{500, answer.error()});
-                    }
-                    return std::move(*answer);
-                }));
-    server.Get("/api/call/log", JsonRoute([](const httplib::Request&) -> RouteAnswer {
-                   auto log = CallLogJson();
-                   if (!log) {
-                       return std::unexpected(RouteError{500, log.error()});
-                   }
-                   return std::move(*log);
-               }));
 }
 
 }  // namespace handheld::daemon

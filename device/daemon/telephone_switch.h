@@ -1,15 +1,7 @@
 // The device's telephone switch: incoming calls rung from the tool or the page go to every program
 // of the device that holds the cellular line open (the programs' "line" seats on the device
-// socket), and the call log is read back for the tool and the page.
-//
-//   POST /api/call/incoming {"number": "+15551234"} or {"withheld": true}
-//        {"id", "number", "withheld", "offered", "outcome"}
-//   GET  /api/call/log      {"calls": [call]}, oldest first
-//
-// "offered" counts the open lines the call reached; "outcome" is the call log's: "dropped" or
-// "accepted" (let through to ring for the user) by a program that screens calls, "ringing" when
-// none decided. A call is {"id", "time", "time_ms", "direction" ("incoming"|"outgoing"),
-// "number", "withheld", "outcome" (also "dialled"), "called_party"}.
+// socket), and the call log is read back for the tool and the page. API.md describes the routes,
+// the answer to a ring and a call's JSON.
 #pragma once
 
 #include <chrono>
@@ -26,10 +18,6 @@
 
 #include "platform/host/device_messages.h"
 #include "platform/host/phone.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace handheld::daemon {
 
@@ -73,7 +61,5 @@ class TelephoneSwitch {
     std::map<std::uint64_t, Seat> seats_;
     std::uint64_t next_seat_ = 1;
 };
-
-void AddCallRoutes(httplib::Server& server, TelephoneSwitch& phone);
 
 }  // namespace handheld::daemon

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,23 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "api.h"
 #include "module_images.h"
 #include "platform/host/process.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
 #include "reg_path.h"
 #include "reg_tree.h"
+#include "whole_number.h"
 
 namespace handheld::daemon {
 namespace {
 
 using Json = nlohmann::json;
-
-void Fail(httplib::Response& response, int status, const std::string& message) {
-    response.status = status;
-    response.set_content(Json{{"error", message}}.dump(), "application/json");
-}
 
 // ---- the page's files
 
@@ -56,12 +50,12 @@ void ServeFile(const std::string& name, httplib::Response& response) {
     const char* type = ContentType(name);
     // The route admits plain names in at most one folder; no "..", nothing hidden.
     if (type == nullptr || name.find("..") != std::string::npos || name.starts_with('.')) {
-        Fail(response, 404, "no such page: /" + name);
+        ReplyJson(response, std::unexpected(ApiError{404, "no such page: /" + name}));
         return;
     }
     std::ifstream in(WebFolder() / name, std::ios::binary);
     if (!in) {
-        Fail(response, 404, "no such page: /" + name);
+        ReplyJson(response, std::unexpected(ApiError{404, "no such page: /" + name}));
         return;
     }
     std::string body{std::istreambuf_iterator<char>(in), {}};
@@ -138,23 +132,24 @@ Json ValueJson(const reg::ValueEntry& value) {
     return json;
 }
 
-void Registry(const httplib::Request& request, httplib::Response& response) {
+}  // namespace
+
+ApiAnswer RegistryRoute(DeviceContext&, const httplib::Request& request) {
     if (!request.has_param("key")) {
-        Fail(response, 400, "say which key: ?key=HKLM\\...");
-        return;
+        return std::unexpected(BadRequest("say which key: ?key=HKLM\\..."));
     }
     const std::string text = request.get_param_value("key");
     const auto path = reg::ParseKeyPath(text);
     if (!path) {
-        Fail(response, 400, "not a key path: " + text + " (HKLM, HKCU, HKCR or HKU, then names)");
-        return;
+        return std::unexpected(
+            BadRequest("not a key path: " + text + " (HKLM, HKCU, HKCR or HKU, then names)"));
     }
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExW(path->root, path->sub_key.c_str(), 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS) {
-        Fail(response, opened == ERROR_FILE_NOT_FOUND ? 404 : 500,
-             (opened == ERROR_FILE_NOT_FOUND ? "no such key: " : "cannot open ") + text);
-        return;
+        return std::unexpected(
+            ApiError{opened == ERROR_FILE_NOT_FOUND ? 404 : 500,
+                     (opened == ERROR_FILE_NOT_FOUND ? "no such key: " : "cannot open ") + text});
     }
     std::vector<std::u16string> subkeys;
     std::vector<reg::ValueEntry> values;
@@ -164,8 +159,8 @@ void Registry(const httplib::Request& request, httplib::Response& response) {
     }
     RegCloseKey(key);
     if (read != ERROR_SUCCESS) {
-        Fail(response, 500, "cannot read " + text + " (error " + std::to_string(read) + ")");
-        return;
+        return std::unexpected(
+            ApiError{500, "cannot read " + text + " (error " + std::to_string(read) + ")"});
     }
     Json subkey_list = Json::array();
     for (const std::u16string& name : subkeys) {
@@ -175,11 +170,10 @@ void Registry(const httplib::Request& request, httplib::Response& response) {
     for (const reg::ValueEntry& value : values) {
         value_list.push_back(ValueJson(value));
     }
-    response.set_content(
-        Json{{"key", reg::ShortName(*path)}, {"subkeys", subkey_list}, {"values", value_list}}
-            .dump(),
-        "application/json");
+    return Json{{"key", reg::ShortName(*path)}, {"subkeys", subkey_list}, {"values", value_list}};
 }
+
+namespace {
 
 // ---- the modules' bitmaps and icons
 
@@ -219,30 +213,33 @@ bool PlainName(std::string_view name) {
 }
 
 std::optional<int> Number(const std::string& text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    const auto value = ParseWhole<int>(text);
+    if (!value || *value < low || *value > high) {
         return std::nullopt;
     }
     return value;
 }
 
-void Resource(const httplib::Request& request, httplib::Response& response) {
+}  // namespace
+
+void ResourceRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
     const std::string type = request.get_param_value("type");
     if (type != "bitmap" && type != "icon") {
-        Fail(response, 400, "type must be bitmap or icon");
+        ReplyJson(response, std::unexpected(ApiError{400, "type must be bitmap or icon"}));
         return;
     }
     const auto id = Number(request.get_param_value("id"), 1, 65535);
     if (!id) {
-        Fail(response, 400, "id must be a resource number from 1 to 65535");
+        ReplyJson(response,
+                  std::unexpected(ApiError{400, "id must be a resource number from 1 to 65535"}));
         return;
     }
     int size = 32;
     if (request.has_param("size")) {
         const auto wanted = Number(request.get_param_value("size"), 1, 256);
         if (!wanted) {
-            Fail(response, 400, "size must be from 1 to 256 pixels");
+            ReplyJson(response,
+                      std::unexpected(ApiError{400, "size must be from 1 to 256 pixels"}));
             return;
         }
         size = *wanted;
@@ -250,7 +247,8 @@ void Resource(const httplib::Request& request, httplib::Response& response) {
     const bool by_program = request.has_param("program");
     const std::string name = request.get_param_value(by_program ? "program" : "module");
     if (by_program == request.has_param("module") || !PlainName(name)) {
-        Fail(response, 400, "name one module=NAME or program=NAME (a plain file name)");
+        ReplyJson(response, std::unexpected(ApiError{
+                                400, "name one module=NAME or program=NAME (a plain file name)"}));
         return;
     }
     std::vector<std::filesystem::path> files;
@@ -266,11 +264,12 @@ void Resource(const httplib::Request& request, httplib::Response& response) {
         }
     }
     if (files.empty()) {
-        Fail(response, 404, "no such module in the device: " + name);
+        ReplyJson(response,
+                  std::unexpected(ApiError{404, "no such module in the device: " + name}));
         return;
     }
     const ImageKind kind = type == "bitmap" ? ImageKind::Bitmap : ImageKind::Icon;
-    ImageError last{404, "no " + type + " " + std::to_string(*id) + " in " + name};
+    ApiError last{404, "no " + type + " " + std::to_string(*id) + " in " + name};
     for (const auto& file : files) {
         auto resources = ReadEmbeddedResources(file);
         if (!resources) {
@@ -286,21 +285,15 @@ void Resource(const httplib::Request& request, httplib::Response& response) {
         response.set_content(EncodeBmp(*image), "image/bmp");
         return;
     }
-    Fail(response, last.status, last.message);
+    ReplyJson(response, std::unexpected(std::move(last)));
 }
 
-}  // namespace
+void IndexRoute(DeviceContext&, const httplib::Request&, httplib::Response& response) {
+    ServeFile("index.html", response);
+}
 
-void AddWebRoutes(httplib::Server& server, DeviceContext&) {
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        ServeFile("index.html", response);
-    });
-    server.Get(R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))",
-               [](const httplib::Request& request, httplib::Response& response) {
-                   ServeFile(request.matches[1], response);
-               });
-    server.Get("/api/registry", Registry);
-    server.Get("/api/resource", Resource);
+void PageFileRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+    ServeFile(request.matches[1], response);
 }
 
 }  // namespace handheld::daemon

@@ -34,7 +34,7 @@ int Usage() {
     return kExitUsage;
 }
 
-int Failed(const daemon::ContactError& error) {
+int Failed(const daemon::ApiError& error) {
     std::cerr << "handheld contacts: " << error.message << "\n";
     return error.status == 400 ? kExitUsage : kExitFailed;
 }
@@ -130,7 +130,7 @@ int RunContacts(Args args) {
         if (action == "add" && !fields->contains("name")) {
             return Usage();
         }
-        std::expected<Json, daemon::ContactError> contact;
+        daemon::ApiAnswer contact;
         if (action == "add") {
             contact = daemon::AddContact(*fields);
         } else {

@@ -1,4 +1,4 @@
-// The tool's side of the daemon's JSON API (device/daemon/api.h): finds the daemon of the device
+// The tool's side of the daemon's JSON API (device/daemon/API.md): finds the daemon of the device
 // root in force and sends it requests.
 #pragma once
 

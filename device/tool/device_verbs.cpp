@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "platform/host/phone.h"
 #include "platform/host/strings.h"
 #include "root_lock.h"
+#include "whole_number.h"
 
 namespace handheld {
 namespace {
@@ -83,15 +83,6 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, std::strin
         }
     }
     return std::nullopt;
-}
-
-std::optional<long long> Number(std::string_view text) {
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::string Describe(const Json& process) {
@@ -233,7 +224,7 @@ int RunBoot(Args raw) {
     }
     int port = daemon::kDefaultPort;
     if (port_text) {
-        const auto number = Number(*port_text);
+        const auto number = ParseWhole<long long>(*port_text);
         if (!number || *number < 0 || *number > 65535) {
             return Usage(kBootUsage);
         }
@@ -501,7 +492,7 @@ int RunLog(Args raw) {
     }
     std::size_t tail = 0;
     if (tail_text) {
-        const auto number = Number(*tail_text);
+        const auto number = ParseWhole<long long>(*tail_text);
         if (!number || *number < 0) {
             return Usage(kLogUsage);
         }

@@ -1,10 +1,10 @@
 #include "screen_verbs.h"
 
-#include <charconv>
 #include <iostream>
 
 #include "daemon_client.h"
 #include "platform/host/device_messages.h"
+#include "whole_number.h"
 
 namespace handheld {
 namespace {
@@ -22,18 +22,9 @@ int Failed(std::string_view verb, const std::string& message) {
     return kExitFailed;
 }
 
-std::optional<int> Number(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A number is an id; anything else a label or a name.
 std::variant<int, std::string> IdOrText(const std::string& arg) {
-    if (const auto id = Number(arg)) {
+    if (const auto id = ParseWhole<int>(arg)) {
         return *id;
     }
     return arg;
@@ -85,7 +76,7 @@ int RunScreen(Args args) {
 }
 
 int RunClick(Args args) {
-    const auto id = args.size() == 1 ? Number(args[0]) : std::nullopt;
+    const auto id = args.size() == 1 ? ParseWhole<int>(args[0]) : std::nullopt;
     if (!id) {
         return Usage(kClickUsage);
     }
@@ -93,8 +84,8 @@ int RunClick(Args args) {
 }
 
 int RunPick(Args args) {
-    const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
-    const auto item = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    const auto id = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
+    const auto item = args.size() == 2 ? ParseWhole<int>(args[1]) : std::nullopt;
     if (!id || !item) {
         return Usage(kPickUsage);
     }
@@ -105,7 +96,7 @@ int RunType(Args args) {
     if (args.size() == 1) {
         return Act("type", link::TypeInput{std::nullopt, std::string(args[0])});
     }
-    const auto id = args.size() == 2 ? Number(args[0]) : std::nullopt;
+    const auto id = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
     if (!id) {
         return Usage(kTypeUsage);
     }
@@ -120,8 +111,8 @@ int RunMenu(Args args) {
 }
 
 int RunTap(Args args) {
-    const auto x = args.size() == 2 ? Number(args[0]) : std::nullopt;
-    const auto y = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    const auto x = args.size() == 2 ? ParseWhole<int>(args[0]) : std::nullopt;
+    const auto y = args.size() == 2 ? ParseWhole<int>(args[1]) : std::nullopt;
     if (!x || !y) {
         return Usage(kTapUsage);
     }

@@ -1,6 +1,5 @@
 #include "sms_verbs.h"
 
-#include <charconv>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +9,7 @@
 #include "secure_request.h"
 #include "sms_centre.h"
 #include "verb_options.h"
+#include "whole_number.h"
 
 namespace handheld {
 namespace {
@@ -124,9 +124,8 @@ int Receive(const std::vector<std::string>& words) {
 }
 
 std::optional<std::int64_t> Stamp(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0) {
+    const auto value = ParseWhole<std::int64_t>(text);
+    if (!value || *value < 0) {
         return std::nullopt;
     }
     return value;

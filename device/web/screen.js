@@ -1,4 +1,4 @@
-// The handheld's screen drawn from the display's snapshots (display_api.h), updated in place.
+// The handheld's screen drawn from the display's snapshots (device/daemon/API.md), updated in place.
 // The parts: the windows (screen/windows.js), the shell's title and menu bars (screen/bars.js)
 // and the input a person gives the screen (screen/input.js).
 import { Bars } from './screen/bars.js';

@@ -19,12 +19,12 @@ namespace handheld::daemon {
 
 class LassRelay;
 
-class AuthHost {
+class LassHostSupervisor {
   public:
-    AuthHost(std::filesystem::path root, LassRelay& relay);
-    ~AuthHost();
-    AuthHost(const AuthHost&) = delete;
-    AuthHost& operator=(const AuthHost&) = delete;
+    LassHostSupervisor(std::filesystem::path root, LassRelay& relay);
+    ~LassHostSupervisor();
+    LassHostSupervisor(const LassHostSupervisor&) = delete;
+    LassHostSupervisor& operator=(const LassHostSupervisor&) = delete;
 
     // Starts the host, and waits (bounded) until it has connected.
     void Start();

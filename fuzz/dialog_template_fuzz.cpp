@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../../user/dialog_template.h"
+#include "../platform/user/dialog_template.h"
 #include "dialog_builder.h"
 #include "platform/user.h"
 

@@ -1,4 +1,4 @@
-#include "auth_host.h"
+#include "lass_host_supervisor.h"
 
 #include <signal.h>
 
@@ -34,14 +34,14 @@ void FindHostProgram() {
 
 }  // namespace
 
-AuthHost::AuthHost(std::filesystem::path root, LassRelay& relay)
+LassHostSupervisor::LassHostSupervisor(std::filesystem::path root, LassRelay& relay)
     : root_(std::move(root)), relay_(relay) {}
 
-AuthHost::~AuthHost() {
+LassHostSupervisor::~LassHostSupervisor() {
     Stop();
 }
 
-void AuthHost::Start() {
+void LassHostSupervisor::Start() {
     FindHostProgram();
     const std::uint64_t seen = relay_.HostsSeen();
     thread_ = std::thread([this] { Run(); });
@@ -50,7 +50,7 @@ void AuthHost::Start() {
     }
 }
 
-void AuthHost::Run() {
+void LassHostSupervisor::Run() {
     while (true) {
         {
             std::lock_guard lock(mutex_);
@@ -84,7 +84,7 @@ void AuthHost::Run() {
     }
 }
 
-void AuthHost::Restart() {
+void LassHostSupervisor::Restart() {
     const std::uint64_t seen = relay_.HostsSeen();
     if (const DWORD pid = pid_; pid != 0) {
         kill(static_cast<pid_t>(pid), SIGKILL);
@@ -94,7 +94,7 @@ void AuthHost::Restart() {
     }
 }
 
-void AuthHost::Stop() {
+void LassHostSupervisor::Stop() {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {

@@ -4,10 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "whole_number.h"
 
 namespace handheld::daemon {
 namespace {
@@ -79,9 +80,8 @@ std::optional<int> ReadPort(const fs::path& root) {
     if (!in || !std::getline(in, text)) {
         return std::nullopt;
     }
-    int port = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (ec != std::errc() || end != text.data() + text.size() || port <= 0 || port > 65535) {
+    const auto port = ParseWhole<int>(text);
+    if (!port || *port <= 0 || *port > 65535) {
         return std::nullopt;
     }
     return port;

@@ -1,0 +1,252 @@
+// Every route of the daemon, in one table (routes.h); API.md describes them.
+#include "routes.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "api.h"
+#include "contacts_api.h"
+#include "platform/host/device_messages.h"
+#include "display_server.h"
+#include "notification_service.h"
+#include "sms_centre.h"
+#include "telephone_switch.h"
+#include "web_api.h"
+
+namespace handheld::daemon {
+namespace {
+
+using Json = nlohmann::json;
+using httplib::Request;
+using httplib::Response;
+
+// How long an input waits for the program to handle it, and how often a quiet screen stream says
+// it is still there.
+constexpr std::chrono::seconds kInputTimeout{5};
+constexpr std::chrono::seconds kKeepAlive{15};
+
+std::string Dump(const Json& json, BadUtf8 bad_utf8) {
+    return bad_utf8 == BadUtf8::Replace ? json.dump(-1, ' ', false, Json::error_handler_t::replace)
+                                        : json.dump();
+}
+
+// A failure of the device's store is the device's fault.
+ApiAnswer Internal(std::expected<Json, std::string> answer) {
+    if (!answer) {
+        return std::unexpected(ApiError{500, std::move(answer.error())});
+    }
+    return std::move(*answer);
+}
+
+// ---- the SMS centre and the telephone switch (sms_centre.h, telephone_switch.h)
+
+ApiAnswer SmsReceiveRoute(DeviceContext&, const Request& request) {
+    auto message = ParseIncomingSms(request.body);
+    if (!message) {
+        return std::unexpected(BadRequest(message.error()));
+    }
+    return Internal(ReceiveSms(*message));
+}
+
+ApiAnswer SmsOutboxRoute(DeviceContext&, const Request&) {
+    return Internal(OutboxListJson());
+}
+
+ApiAnswer SmsInboxRoute(DeviceContext&, const Request&) {
+    return Internal(InboxListJson());
+}
+
+ApiAnswer IncomingCallRoute(DeviceContext& device, const Request& request) {
+    auto caller = ParseIncomingCall(request.body);
+    if (!caller) {
+        return std::unexpected(BadRequest(caller.error()));
+    }
+    return Internal(device.phone.Ring(*caller));
+}
+
+ApiAnswer CallLogRoute(DeviceContext&, const Request&) {
+    return Internal(CallLogJson());
+}
+
+// ---- the contacts (contacts_api.h)
+
+Json ContactFields(const Request& request) {
+    return Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+}
+
+// The id in the path, or the 400 answer.
+template <typename Action>
+ApiAnswer WithContactId(const Request& request, Action action) {
+    auto id = ParseContactId(request.matches[1].str());
+    if (!id) {
+        return std::unexpected(BadRequest(id.error()));
+    }
+    return action(*id);
+}
+
+ApiAnswer ContactsRoute(DeviceContext&, const Request&) {
+    return ListContactsJson();
+}
+
+ApiAnswer AddContactRoute(DeviceContext&, const Request& request) {
+    return AddContact(ContactFields(request));
+}
+
+ApiAnswer ContactRoute(DeviceContext&, const Request& request) {
+    return WithContactId(request, GetContactJson);
+}
+
+ApiAnswer EditContactRoute(DeviceContext&, const Request& request) {
+    const Json fields = ContactFields(request);
+    return WithContactId(request, [&fields](std::int64_t id) { return EditContact(id, fields); });
+}
+
+ApiAnswer RemoveContactRoute(DeviceContext&, const Request& request) {
+    return WithContactId(request, RemoveContact);
+}
+
+// ---- the display
+
+ApiAnswer ScreenRoute(DeviceContext& device, const Request&) {
+    return device.display.Current();
+}
+
+void ScreenEventsRoute(DeviceContext& device, const Request&, Response& response) {
+    DisplayServer& display = device.display;
+    response.set_header("Cache-Control", "no-cache");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [&display, seen = std::uint64_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            std::optional<Json> screen = seen == 0 ? std::optional<Json>(display.Current())
+                                                   : display.WaitForChange(seen, kKeepAlive);
+            if (display.Closed()) {
+                sink.done();
+                return false;
+            }
+            const std::string chunk =
+                screen ? "event: screen\ndata: " + Dump(*screen, BadUtf8::Replace) + "\n\n"
+                       : ": keep-alive\n\n";
+            if (screen) {
+                seen = (*screen)["version"].get<std::uint64_t>();
+            }
+            return sink.write(chunk.data(), chunk.size());
+        });
+}
+
+ApiAnswer InputRoute(DeviceContext& device, const Request& request) {
+    auto input = platform::device_link::ParseDisplayInput(request.body);
+    if (!input) {
+        return std::unexpected(BadRequest(input.error()));
+    }
+    return device.display.Input(*input, kInputTimeout);
+}
+
+// The order is the one the server tries them in; a path matches a pattern whole.
+constexpr Route kRoutes[] = {
+    // The device (api.h).
+    {"GET", "/api/status", "/api/status", StatusRoute},
+    {"POST", "/api/stop", "/api/stop", StopRoute},
+    {"POST", "/api/run", "/api/run", RunRoute},
+    {"GET", "/api/processes", "/api/processes", ProcessesRoute},
+    {"GET", R"(/api/processes/([^/]+))", "/api/processes/ID", ProcessRoute},
+    {"POST", "/api/event", "/api/event", EventRoute},
+    {"POST", "/api/device", "/api/device", DeviceRoute},
+    {"POST", "/api/radio", "/api/radio", RadioRoute},
+    {"GET", "/api/clock", "/api/clock", ClockRoute},
+    {"POST", "/api/clock", "/api/clock", SetClockRoute},
+    {"POST", "/api/owner", "/api/owner", OwnerRoute},
+    {"GET", "/api/log", "/api/log", nullptr, LogRoute},
+    // The page (web_api.h).
+    {"GET", "/", "/", nullptr, IndexRoute},
+    {"GET", R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))", "/FILE", nullptr, PageFileRoute},
+    {"GET", "/api/registry", "/api/registry", RegistryRoute},
+    {"GET", "/api/resource", "/api/resource", nullptr, ResourceRoute},
+    // The SMS centre, the telephone switch and the contacts.
+    {"POST", "/api/sms/receive", "/api/sms/receive", SmsReceiveRoute},
+    {"GET", "/api/sms/outbox", "/api/sms/outbox", SmsOutboxRoute},
+    {"GET", "/api/sms/inbox", "/api/sms/inbox", SmsInboxRoute},
+    {"POST", "/api/call/incoming", "/api/call/incoming", IncomingCallRoute},
+    {"GET", "/api/call/log", "/api/call/log", CallLogRoute},
+    {"GET", "/api/contacts", "/api/contacts", ContactsRoute},
+    {"POST", "/api/contacts", "/api/contacts", AddContactRoute},
+    {"GET", R"(/api/contacts/([^/]+))", "/api/contacts/ID", ContactRoute},
+    {"PUT", R"(/api/contacts/([^/]+))", "/api/contacts/ID", EditContactRoute},
+    {"DELETE", R"(/api/contacts/([^/]+))", "/api/contacts/ID", RemoveContactRoute},
+    // The display.
+    {"GET", "/api/screen", "/api/screen", ScreenRoute, nullptr, BadUtf8::Replace},
+    {"GET", "/api/screen/events", "/api/screen/events", nullptr, ScreenEventsRoute},
+    {"POST", "/api/input", "/api/input", InputRoute, nullptr, BadUtf8::Replace},
+};
+
+// The one wrapper: a JSON route's answer goes out as JSON, nothing thrown gets past it.
+httplib::Server::Handler Handler(const Route& route, DeviceContext& device) {
+    if (route.raw != nullptr) {
+        return [raw = route.raw, &device](const Request& request, Response& response) {
+            raw(device, request, response);
+        };
+    }
+    return [&route, &device](const Request& request, Response& response) {
+        ApiAnswer answer;
+        try {
+            answer = route.json(device, request);
+        } catch (const std::exception& error) {
+            answer = std::unexpected(ApiError{500, error.what()});
+        }
+        ReplyJson(response, answer, route.bad_utf8);
+    };
+}
+
+}  // namespace
+
+std::span<const Route> Routes() {
+    return kRoutes;
+}
+
+void ReplyJson(Response& response, const ApiAnswer& answer, BadUtf8 bad_utf8) {
+    if (answer) {
+        response.status = 200;
+        response.set_content(Dump(*answer, bad_utf8), "application/json");
+    } else {
+        response.status = answer.error().status;
+        response.set_content(Dump(Json{{"error", answer.error().message}}, bad_utf8),
+                             "application/json");
+    }
+}
+
+void AddRoutes(httplib::Server& server, DeviceContext& device) {
+    server.set_pre_routing_handler([&device](const Request& request, Response&) {
+        if (request.path.starts_with("/api/")) {
+            device.notifications.CheckWatches();
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    for (const Route& route : kRoutes) {
+        const std::string pattern(route.pattern);
+        if (route.method == "GET") {
+            server.Get(pattern, Handler(route, device));
+        } else if (route.method == "POST") {
+            server.Post(pattern, Handler(route, device));
+        } else if (route.method == "PUT") {
+            server.Put(pattern, Handler(route, device));
+        } else if (route.method == "DELETE") {
+            server.Delete(pattern, Handler(route, device));
+        }
+    }
+    server.set_error_handler([](const Request& request, Response& response) {
+        if (response.body.empty()) {
+            const std::string message =
+                response.status == 404 ? "no such endpoint: " + request.method + " " + request.path
+                                       : "bad request";
+            response.set_content(Json{{"error", message}}.dump(), "application/json");
+        }
+    });
+    server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
+        response.status = 500;
+        response.set_content(Json{{"error", "internal error"}}.dump(), "application/json");
+    });
+}
+
+}  // namespace handheld::daemon
