@@ -17,6 +17,11 @@ presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(default asan)
 
 status=0
+echo "=== format"
+if ! scripts/check_format.sh; then
+    echo "Sources above are not formatted: clang-format -i FILE" >&2
+    status=1
+fi
 for preset in "${presets[@]}"; do
     echo "=== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
