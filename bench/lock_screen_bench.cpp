@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
 
@@ -148,8 +149,9 @@ void BM_EventToLockScreen(benchmark::State& state) {
         while (!ShowsLockScreen(device.Get("/api/screen"))) {
         }
         state.PauseTiming();
-        device.Post("/api/input", Json{{"kind", "type"}, {"id", 1008}, {"text", "secret1"}});
-        device.Post("/api/input", Json{{"kind", "menu"}, {"item", 40003}});
+        namespace link = platform::device_link;
+        device.Post("/api/input", Json(link::DisplayInput{link::TypeInput{1008, "secret1"}}));
+        device.Post("/api/input", Json(link::DisplayInput{link::MenuInput{40003}}));
         device.Get("/api/processes?wait=20000");
         state.ResumeTiming();
     }
