@@ -85,6 +85,24 @@ std::expected<const resources::ResourceEntry*, DWORD> FindEntry(HINSTANCE module
                                                         : ERROR_RESOURCE_TYPE_NOT_FOUND));
 }
 
+const resources::ResourceEntry* EntryAt(HINSTANCE module, LPCWSTR type, const void* data) {
+    if (module == nullptr) {
+        module = ProgramInstance();
+    }
+    Table& table = TheTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.images.find(module);
+    if (it == table.images.end() || data == nullptr) {
+        return nullptr;
+    }
+    for (const auto& entry : it->second.resources) {
+        if (entry->data.data() == data && resources::NameMatches(entry->type, type)) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
 bool IsKnownEntry(HINSTANCE module, const void* entry) {
     if (module == nullptr) {
         module = ProgramInstance();

@@ -27,6 +27,10 @@ DllEntryPoint EntryPointOf(HINSTANCE instance);
 // The resource of an image; null module means the program. Sets no last error.
 std::expected<const resources::ResourceEntry*, DWORD> FindEntry(HINSTANCE module, LPCWSTR type,
                                                                 LPCWSTR name);
+// The resource of `type` of an image whose data begins at `data`, or null; null module means the
+// program. A template handed over by address (DialogBoxIndirectParamW with a template from
+// LockResource) is then known by its resource id and read within its size.
+const resources::ResourceEntry* EntryAt(HINSTANCE module, LPCWSTR type, const void* data);
 // Whether `entry` is a resource of a loaded image (guards HRSRC arguments).
 bool IsKnownEntry(HINSTANCE module, const void* entry);
 

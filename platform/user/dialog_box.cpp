@@ -1,6 +1,7 @@
 // Modal and modeless dialogs from templates: the entry points and the modal loop.
 #include <cstdlib>
 
+#include "../resources/image_table.h"
 #include "dialog.h"
 #include "platform/host/resources.h"
 #include "thread_state.h"
@@ -11,11 +12,22 @@ namespace {
 // An in-memory template carries no size; the parser reads only as far as its fields say.
 constexpr std::size_t kIndirectTemplateBound = std::size_t{1} << 20;
 
-std::expected<DialogTemplate, DWORD> FromMemory(LPCDLGTEMPLATEW t) {
+std::expected<DialogTemplate, DWORD> FromMemory(HINSTANCE instance, LPCDLGTEMPLATEW t) {
     if (t == nullptr) {
         return std::unexpected(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
+    // A template that is a dialog resource of the instance is read within its resource.
+    if (const auto* entry = images::EntryAt(instance, RT_DIALOG, t)) {
+        return ParseDialogTemplate(entry->data);
+    }
     return ParseDialogTemplate({reinterpret_cast<const std::byte*>(t), kIndirectTemplateBound});
+}
+
+// The resource id of a template handed over by address, when it is a numbered dialog resource of
+// the instance: such a dialog shows on the screen as the one of that template.
+int TemplateIdAt(HINSTANCE instance, LPCDLGTEMPLATEW t) {
+    const auto* entry = images::EntryAt(instance, RT_DIALOG, t);
+    return entry != nullptr && entry->name.text.empty() ? entry->name.id : 0;
 }
 
 std::expected<DialogTemplate, DWORD> FromResource(HINSTANCE instance, LPCWSTR name) {
@@ -118,7 +130,8 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, D
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner,
                                 DLGPROC proc, LPARAM param) {
-    return RunModal(instance, FromMemory(dialog_template), owner, proc, param, 0);
+    return RunModal(instance, FromMemory(instance, dialog_template), owner, proc, param,
+                    TemplateIdAt(instance, dialog_template));
 }
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND parent, DLGPROC proc,
@@ -134,12 +147,13 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND parent, 
 
 HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND parent,
                                 DLGPROC proc, LPARAM param) {
-    auto t = FromMemory(dialog_template);
+    auto t = FromMemory(instance, dialog_template);
     if (!t) {
         SetLastError(t.error());
         return nullptr;
     }
-    return CreateDialogFromTemplate(instance, *t, parent, proc, param, false, 0);
+    return CreateDialogFromTemplate(instance, *t, parent, proc, param, false,
+                                    TemplateIdAt(instance, dialog_template));
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host/resources.h"
 #include "platform/host/strings.h"
@@ -154,3 +155,36 @@ TEST(Sample, MissingTemplateGivesMinusOne) {
 }
 
 }  // namespace
+
+TEST(Sample, TemplateFromTheResourcesRunIndirectlyIsKnownByItsId) {
+    // Programs that load the template themselves (FindResourceW, LoadResource, LockResource)
+    // and run it with DialogBoxIndirectParamW show as the dialog of that template.
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_CONFIRM), RT_DIALOG);
+    ASSERT_NE(found, nullptr);
+    const auto* dialog_template =
+        static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)));
+    ASSERT_NE(dialog_template, nullptr);
+
+    ScriptedUser user;
+    user.ExpectDialog(IDD_CONFIRM).ExpectText(IDC_SUMMARY, u"from memory").Click(IDYES);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, dialog_template, nullptr, ConfirmProc,
+                                      reinterpret_cast<LPARAM>(u"from memory")),
+              IDYES);
+    user.Finish();
+
+    // A copy of the same bytes is no resource: it has no template id.
+    const DWORD size = SizeofResource(nullptr, found);
+    std::vector<std::byte> copy(reinterpret_cast<const std::byte*>(dialog_template),
+                                reinterpret_cast<const std::byte*>(dialog_template) + size);
+    ScriptedUser again;
+    again
+        .Expect("a dialog without template id",
+                [](const platform::user::Screen& s) {
+                    return !s.windows.empty() && s.windows.front().template_id == 0;
+                })
+        .Click(IDNO);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()),
+                                      nullptr, ConfirmProc, reinterpret_cast<LPARAM>(u"copy")),
+              IDNO);
+    again.Finish();
+}
