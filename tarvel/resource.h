@@ -22,7 +22,7 @@
 #define ID_OK 32785
 #define ID_CANCEL 32786
 #define ID_NEXT 32788
-#define ID_CONFIRM 32790        /* "Finish" of IDM_CONFIRM_CANCEL */
+#define ID_CONFIRM 32790 /* "Finish" of IDM_CONFIRM_CANCEL */
 #define ID_ABOUT_OK 32794
 #define ID_CONFIRM_CANCEL 32795 /* "Cancel" of IDM_CONFIRM_CANCEL */
 #define ID_START_HERE 32796
@@ -50,15 +50,15 @@
 #define IDD_LOST_AND_FOUND 139
 
 /* Bitmaps */
-#define IDB_UNDERLINE 129              /* under a full-width edit field */
-#define IDB_UNDERLINE_LABELLED 131     /* under an edit field with its label beside it */
-#define IDB_UNDERLINE_EMERGENCY 132    /* under the emergency number */
-#define IDB_SEPARATOR 136              /* the line under a page heading */
-#define IDB_STRENGTH_MEDIUM 137        /* password strength meters of the set-password page */
+#define IDB_UNDERLINE 129           /* under a full-width edit field */
+#define IDB_UNDERLINE_LABELLED 131  /* under an edit field with its label beside it */
+#define IDB_UNDERLINE_EMERGENCY 132 /* under the emergency number */
+#define IDB_SEPARATOR 136           /* the line under a page heading */
+#define IDB_STRENGTH_MEDIUM 137     /* password strength meters of the set-password page */
 #define IDB_STRENGTH_STRONG 139
-#define IDB_STRENGTH_NONE 141          /* nothing typed yet */
+#define IDB_STRENGTH_NONE 141 /* nothing typed yet */
 #define IDB_STRENGTH_WEAK 142
-#define IDB_RECONFIRM_WEAK 138         /* ... and of the reconfirm page */
+#define IDB_RECONFIRM_WEAK 138 /* ... and of the reconfirm page */
 #define IDB_RECONFIRM_STRONG 140
 #define IDB_RECONFIRM_MEDIUM 143
 #define IDB_UNDERLINE_LF_EMERGENCY 149 /* under the lost-and-found emergency number */
@@ -70,6 +70,7 @@
 #define IDI_PRODUCT 165
 
 /* Main settings dialog (IDD_MAIN) */
+#define IDC_MAIN_AUTO_LOCK 1000
 #define IDC_MAIN_SHOW_OWNER 1001
 #define IDC_MAIN_CALL_EMERGENCY 1002
 #define IDC_MAIN_CALL_OWNER 1003
@@ -77,7 +78,6 @@
 #define IDC_MAIN_EMERGENCY_BUTTON 1009
 #define IDC_MAIN_OWNER_NAME 1010
 #define IDC_MAIN_EMERGENCY_NUMBER 1011
-#define IDC_MAIN_AUTO_LOCK 1000
 #define IDC_MAIN_TIME_BUTTON 1201
 #define IDC_MAIN_TIME 1265
 #define IDC_MAIN_SHOW_CLOCK 1283
@@ -159,7 +159,7 @@
 #define IDC_FILTER_WORD 1159
 #define IDC_FILTER_LOCK_TYPE 1160 /* shown for LOCK requests */
 #define IDC_FILTER_PWD 1161
-#define IDC_FILTER_MSG 1162       /* shown for NOTE requests */
+#define IDC_FILTER_MSG 1162 /* shown for NOTE requests */
 #define IDC_FILTER_SPACE_NOTE 1163
 #define IDC_FILTER_NOTE_TYPE 1165 /* shown for NOTE requests, where IDC_FILTER_LOCK_TYPE is */
 #define IDC_FILTER_SYNTAX 1223    /* the syntax line; IDC_FILTER_SYNTAX_2 lies at the same place */
