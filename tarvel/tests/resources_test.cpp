@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/host/resources.h"
 #include "platform/host/screen.h"
+#include "platform/host/strings.h"
 #include "platform/resources.h"
 #include "platform/user.h"
 #include "resource.h"
@@ -45,7 +46,8 @@ struct Control {
     int image = 0;          // bitmap or icon of a picture; 0 for a picture set at run time
     DWORD style = 0;        // edit: its kEditStyles; combo box: CBS_SORT or 0
     bool visible = true;
-    int under = 0;  // picture: the edit field this underline belongs to
+    int under = 0;                  // picture: the edit field this underline belongs to
+    std::vector<int> instead_of{};  // controls at the same place that never show with this one
 };
 
 Control Text(int id, std::u16string text) {
@@ -59,6 +61,10 @@ Control Picture(int id, int bitmap) {
 }
 Control Underline(int id, int bitmap, int edit) {
     return {id, Kind::Picture, u"", bitmap, 0, true, edit};
+}
+Control Instead(Control c, std::vector<int> others) {
+    c.instead_of = std::move(others);
+    return c;
 }
 Control Icon(int id, int icon) {
     return {id, Kind::Icon, u"", icon};
@@ -177,9 +183,11 @@ const std::vector<Dialog>& Dialogs() {
          Place::Page,
          {Text(IDC_OWNER_NUMBER_LABEL, u"Select the Owner Number:"),
           DropList(IDC_OWNER_NUMBER_TAGS), Text(IDC_OWNER_NUMBER_VALUE, u""),
-          Edit(IDC_OWNER_NUMBER_EDIT, ES_NUMBER),
-          Underline(IDC_OWNER_NUMBER_UNDERLINE, IDB_UNDERLINE_OWNER_NUMBER,
-                    IDC_OWNER_NUMBER_EDIT)}},
+          Instead(Edit(IDC_OWNER_NUMBER_EDIT, ES_NUMBER),
+                  {IDC_OWNER_NUMBER_TAGS, IDC_OWNER_NUMBER_VALUE}),
+          Instead(Underline(IDC_OWNER_NUMBER_UNDERLINE, IDB_UNDERLINE_OWNER_NUMBER,
+                            IDC_OWNER_NUMBER_EDIT),
+                  {IDC_OWNER_NUMBER_TAGS, IDC_OWNER_NUMBER_VALUE})}},
         {IDD_LOCK_CRITERIA,
          u"Lock Criteria",
          Place::SheetPage,
@@ -216,11 +224,13 @@ const std::vector<Dialog>& Dialogs() {
          u"Remote Lock",
          Place::Page,
          {Text(IDC_FILTER_LABEL, u"Define filter to identify Tarvel SMS"),
-          DropList(IDC_FILTER_TYPE), Text(IDC_FILTER_SYNTAX, u""), Text(IDC_FILTER_SYNTAX_2, u""),
+          DropList(IDC_FILTER_TYPE), Text(IDC_FILTER_SYNTAX, u""),
+          Instead(Text(IDC_FILTER_SYNTAX_2, u""), {IDC_FILTER_SYNTAX}),
           Text(IDC_FILTER_WORD_LABEL, u"[Filter]: "), Edit(IDC_FILTER_WORD),
           Underline(IDC_FILTER_UNDERLINE, IDB_UNDERLINE_LABELLED, IDC_FILTER_WORD),
           Text(IDC_FILTER_LOCK_TYPE, u"LOCK: Remote request type."),
-          HiddenText(IDC_FILTER_NOTE_TYPE, u"NOTE: Remote request type."),
+          Instead(HiddenText(IDC_FILTER_NOTE_TYPE, u"NOTE: Remote request type."),
+                  {IDC_FILTER_LOCK_TYPE}),
           Text(IDC_FILTER_PWD, u"[PWD]: Case-Sensitive Password."),
           HiddenText(IDC_FILTER_MSG, u"[MSG]: Message to be presented."),
           Text(IDC_FILTER_SPACE_NOTE, u"Note: Space exists between words.")}},
@@ -450,6 +460,29 @@ void ExpectTextFits(HWND dialog, const Control& c, const RECT& r) {
     EXPECT_LE(needed.bottom, r.bottom - r.top) << "the text needs more lines";
 }
 
+// No two controls cover each other, but for those that take turns at one place.
+void ExpectNoOverlap(HWND dialog, const std::vector<Control>& controls) {
+    auto takes_turns = [](const Control& a, const Control& b) {
+        return std::ranges::find(a.instead_of, b.id) != a.instead_of.end() ||
+               std::ranges::find(b.instead_of, a.id) != b.instead_of.end();
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const Control& a = controls[i];
+            const Control& b = controls[j];
+            if (takes_turns(a, b)) {
+                continue;
+            }
+            const RECT ra = RectIn(dialog, GetDlgItem(dialog, a.id));
+            const RECT rb = RectIn(dialog, GetDlgItem(dialog, b.id));
+            const bool apart = ra.right <= rb.left || rb.right <= ra.left || ra.bottom <= rb.top ||
+                               rb.bottom <= ra.top;
+            EXPECT_TRUE(apart) << "controls " << a.id << " " << Show(ra) << " and " << b.id << " "
+                               << Show(rb) << " overlap";
+        }
+    }
+}
+
 TEST(TarvelResources, EveryControlFitsTheScreenInBothOrientations) {
     platform::testing::DialogBuilder sheet(u"Configuration", 0, 0, 160, 115, WS_POPUP);
     HWND sheet_window =
@@ -495,6 +528,7 @@ TEST(TarvelResources, EveryControlFitsTheScreenInBothOrientations) {
                 EXPECT_EQ(r.top, field.bottom);
             }
         }
+        ExpectNoOverlap(dialog, d.controls);
         DestroyWindow(dialog);
     }
     DestroyWindow(sheet_window);
@@ -502,17 +536,9 @@ TEST(TarvelResources, EveryControlFitsTheScreenInBothOrientations) {
 
 // ---- Menus
 
-std::u16string Number(unsigned n) {
-    std::u16string text;
-    for (char digit : std::to_string(n)) {
-        text += static_cast<char16_t>(digit);
-    }
-    return text;
-}
-
 // A menu as lines: "text = id" for a command, "-" for a separator, "text {" ... "}" for a popup.
 std::u16string Command(std::u16string_view text, unsigned id) {
-    return std::u16string(text) + u" = " + Number(id);
+    return std::u16string(text) + u" = " + platform::Utf8ToUtf16(std::to_string(id));
 }
 
 void Flatten(const std::vector<platform::resources::MenuItem>& items,
