@@ -379,6 +379,8 @@ TEST(TarvelResources, EveryDialogTemplateHoldsTheControlsOfItsTable) {
             if (item == nullptr) {
                 continue;  // reported by the id comparison
             }
+            // The predefined class by number, not by name: a page's relayout reloads pictures
+            // and re-selects combo box items only for classes it knows by number.
             ASSERT_TRUE(item->window_class.is_ordinal);
             EXPECT_EQ(item->window_class.ordinal, ClassFor(c.kind));
             ExpectKindStyle(c, item->style);
