@@ -1,0 +1,58 @@
+// What every page of tarvel shares: the page conventions (full screen, soft-key menu bar, no
+// input-panel button, a bold header line drawn by hand, relayout when the screen turns), the
+// running of a dialog from its template, and small helpers for text, numbers and the device's own
+// phone number.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+#include "platform/user.h"
+
+// SHInitDialog flags of a full-screen page with the title bar's "X" (SHIDIF_SIZEDLGFULLSCREEN,
+// SHIDIF_SIPDOWN, SHIDIF_CANCELBUTTON), and without it.
+inline constexpr DWORD kFullScreenPage = 0x8C;
+inline constexpr DWORD kFullScreenPageNoCancel = 0x0C;
+
+// Sets a page up as the pages do on WM_INITDIALOG: SHInitDialog with `flags`, and the soft-key
+// menu bar from MENU resource `menu` of the program.
+void InitPage(HWND page, DWORD flags, int menu);
+
+// Runs the dialog of template `template_id` of the program's resources, modal and without owner;
+// its result, or -1 when the template is missing.
+INT_PTR RunDialog(int template_id, DLGPROC proc);
+
+// Ends the program with exit code 0 through the normal exit path (exit handlers run): what most
+// pages do on a close request.
+[[noreturn]] void EndApplication();
+
+// Hides the input-panel button while `page` is in front.
+void HideInputPanelButton(HWND page);
+
+// The bold Tahoma of the header lines, made on first use and kept for the whole run.
+HFONT GetHeaderFont();
+
+// Draws `text` in the header font over the control's own template text: the control is painted
+// here instead of by itself, word-wrapped, black, without prefix processing.
+void DrawHeaderText(HWND control, LPCWSTR text);
+
+// 1 when the screen is taller than wide (portrait), -1 when wider than tall, 0 when square.
+int GetScreenOrientation();
+
+// Re-applies template `template_id`'s positions, images and texts to the live controls of
+// `page`, by control id, in one deferred batch. 1 on success; 0 when the template is missing or
+// damaged, a control of it is not on the page (later controls are then left where they are), the
+// batch fails, or more than one control has the id 0xFFFF (they cannot be told apart).
+int RelayoutDialog(HINSTANCE instance, HWND page, int template_id);
+
+// UTF-16 units before the terminator; 0 for no text.
+int TextLength(LPCWSTR text);
+
+// The value of `text` in `radix` (2 to 36): digits and letters (either case) count by position,
+// anything else adds nothing; 0 for an empty text or when a digit or letter is not below the
+// radix.
+long ParseNumber(LPCWSTR text, int radix);
+
+// The device's own phone number: the address of line `line` (from 1) of the "Cellular Line"
+// device, cut to `capacity` - 1 characters. S_OK with the number in `number`; E_FAIL when there
+// is no such line or it has no number (nothing copied then); E_OUTOFMEMORY.
+HRESULT ReadOwnPhoneNumber(LPWSTR number, int capacity, int line);
