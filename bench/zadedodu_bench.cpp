@@ -22,7 +22,7 @@
 
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/settings_schema.h"
 
 extern char** environ;

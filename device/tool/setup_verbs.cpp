@@ -12,7 +12,7 @@
 #include "platform/host/phone.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
 

@@ -20,7 +20,7 @@
 #include "platform/sync.h"
 #include "resource.h"
 #include "scripted_user.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/lock_request.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"

@@ -13,7 +13,7 @@
 #include "platform/user.h"
 #include "recording_plugin.h"
 #include "scripted_user.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/lock_request.h"
 #include "shared/settings_schema.h"
 #include "temp_root.h"

@@ -6,7 +6,7 @@
 #include "platform/host/clock_seam.h"
 #include "platform/host/device_log.h"
 #include "recording_plugin.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/password_codec.h"
 
 namespace sms_qz_testing {

@@ -18,7 +18,7 @@
 #include "platform/registry.h"
 #include "resource.h"
 #include "scripted_user.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
 #include "tarvel.h"

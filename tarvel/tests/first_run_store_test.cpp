@@ -6,7 +6,7 @@
 
 #include "platform/host/strings.h"
 #include "registry_fixture.h"
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
 

@@ -1,5 +1,6 @@
-// The first-run pass: creates the suite's store with every default and registers the suite with
-// the platform. Run once when first-run setup is confirmed (and by the device's provisioning).
+// The first run's final step: creates the suite's store with every default and registers the suite
+// with the platform. The owner page runs it once the first run is confirmed; the other
+// deliverables' tests set their device up with it, as a completed first run leaves it.
 #pragma once
 
 #include "platform/types.h"

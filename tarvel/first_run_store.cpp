@@ -1,4 +1,4 @@
-#include "shared/first_run_defaults.h"
+#include "tarvel/first_run_store.h"
 
 #include <iterator>
 
