@@ -12,6 +12,8 @@
 // SHIDIF_SIPDOWN, SHIDIF_CANCELBUTTON), and without it.
 inline constexpr DWORD kFullScreenPage = 0x8C;
 inline constexpr DWORD kFullScreenPageNoCancel = 0x0C;
+// A pop-up that keeps its size and only sends the input panel down (SHIDIF_SIPDOWN).
+inline constexpr DWORD kPopupBelowInputPanel = 0x08;
 
 // Sets a page up as the pages do on WM_INITDIALOG: SHInitDialog with `flags`, and the soft-key
 // menu bar from MENU resource `menu` of the program.

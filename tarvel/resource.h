@@ -22,7 +22,7 @@
 #define ID_OK 32785
 #define ID_CANCEL 32786
 #define ID_NEXT 32788
-#define ID_CONFIRM 32790 /* "Finish" of IDM_CONFIRM_CANCEL */
+#define ID_CONFIRM 32790 /* "Done" of IDM_CONFIRM_CANCEL */
 #define ID_ABOUT_OK 32794
 #define ID_CONFIRM_CANCEL 32795 /* "Cancel" of IDM_CONFIRM_CANCEL */
 #define ID_START_HERE 32796

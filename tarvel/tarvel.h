@@ -48,10 +48,40 @@ inline constexpr INT_PTR kUninstallClosed = 0;
 inline constexpr INT_PTR kUninstallAnswered = 1;
 INT_PTR UninstallDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// --- Password pages (password_dialogs.cpp) -----------------------------------------------------
+// --- Password dialogs (password_dialogs.cpp) ---------------------------------------------------
 
-// The set-password page (template 119).
-INT_PTR SetPasswordDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// The longest password the set-password page takes: longer entries are refused with a warning
+// (the stored form could carry 29; the lock screen accepts that many).
+inline constexpr int kPasswordEntryLimit = 25;
+// From this length on the strength depends on the kinds of characters.
+inline constexpr int kStrongPasswordMinChars = 8;
+
+// The strength (2 or 3) of a password of kStrongPasswordMinChars or more characters, by the kinds
+// of characters in it (lower case, upper case, digits, anything else) and its length.
+DWORD ClassifyPasswordStrength(LPCWSTR text);
+
+// The set-password page (template 119): takes the new password into CurrentPassword and opens the
+// reconfirm page; "Unassign" switches security off (main dialog only).
+INT_PTR SetPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+// The reconfirm page (template 124): from the main dialog it stores the password; during the
+// first run it goes on to the device page.
+INT_PTR ReconfirmPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+// The verify dialog (template 118): sets PasswordVerified when the stored password is typed.
+INT_PTR VerifyPasswordDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// --- First-run setup (first_run.cpp) -----------------------------------------------------------
+
+// The device page (template 107): shows the own phone number.
+INT_PTR DevicePageDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+// The owner page (template 120): takes the owner's name and e-mail; its confirmation writes the
+// whole store, registers the suite with the platform and opens the main dialog.
+INT_PTR OwnerPageDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The first-run number rule: unless the operator is "Vodafone" or "MobileOne", a number of more
+// than 10 characters keeps its last 10. `number` is changed in place.
+void ApplyOperatorRule(LPWSTR number, LPCWSTR operator_name);
+// The owner page's e-mail test: an at-sign, no second one after it, and a full stop after it.
+bool IsProperEmail(LPCWSTR email);
 
 // --- About box (about.cpp) ---------------------------------------------------------------------
 

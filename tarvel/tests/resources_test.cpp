@@ -571,8 +571,7 @@ TEST(TarvelResources, EveryMenuHoldsItsSoftKeysAndCommands) {
           Command(u"&Set Password", ID_SET_PASSWORD), u"-", Command(u"&Configure", ID_CONFIGURE),
           u"-", Command(u"&About Tarvel", ID_ABOUT), u"}"}},
         {IDM_NEXT_CANCEL, {Command(u"Next", ID_NEXT), Command(u"Cancel", ID_NEXT_CANCEL)}},
-        {IDM_CONFIRM_CANCEL,
-         {Command(u"Finish", ID_CONFIRM), Command(u"Cancel", ID_CONFIRM_CANCEL)}},
+        {IDM_CONFIRM_CANCEL, {Command(u"Done", ID_CONFIRM), Command(u"Cancel", ID_CONFIRM_CANCEL)}},
         {IDM_ABOUT_OK, {Command(u"OK", ID_ABOUT_OK)}},
         {IDM_WELCOME, {Command(u"Start Here", ID_START_HERE)}},
     };
