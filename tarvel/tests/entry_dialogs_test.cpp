@@ -1,115 +1,10 @@
 // tarvel as the owner meets it first: which dialog the start-up shows, the welcome page, the
 // uninstall password dialog and the About box.
-//
-// Most ways out of tarvel end the process, so each case runs tarvel in a child process (a death
-// test) with the scripted user, and the parent checks the exit code and what the registry holds
-// afterwards. A step that fails in the child ends it with kScriptFailed instead of its own code.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <string>
-#include <unistd.h>
-
-#include "dialog_helpers.h"
-#include "platform/host/registry.h"
-#include "platform/module.h"
-#include "platform/registry.h"
-#include "resource.h"
-#include "scripted_user.h"
-#include "tarvel/first_run_store.h"
-#include "shared/password_codec.h"
-#include "shared/settings_schema.h"
-#include "tarvel.h"
-#include "temp_root.h"
+#include "tarvel_fixture.h"
 
 namespace {
 
-using platform::testing::ScriptedUser;
-using platform::user::Screen;
-using platform::user::WindowNode;
-
-constexpr int kScriptFailed = 86;
-constexpr WCHAR kPassword[] = u"Open Sesame 7";
-constexpr WCHAR kOops[] = u"Oops...";
-
-ScriptedUser* RunningUser = nullptr;
-
-void CheckScriptAtExit() {
-    if (RunningUser != nullptr) {
-        RunningUser->Finish();
-    }
-    if (::testing::Test::HasFailure()) {
-        if (RunningUser != nullptr) {
-            std::fprintf(stderr, "%s\n",
-                         platform::user::RenderScreen(RunningUser->LastScreen()).c_str());
-        }
-        _exit(kScriptFailed);
-    }
-}
-
-// The child's failures reach the parent's report only through its standard error.
-class FailuresToStderr : public ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed()) {
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                         result.line_number(), result.summary());
-        }
-    }
-};
-
-// Runs tarvel as the platform starts it, with `script` as the user; never returns.
-[[noreturn]] void RunTarvel(const std::function<void(ScriptedUser&)>& script) {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
-    ScriptedUser user;
-    RunningUser = &user;
-    std::atexit(CheckScriptAtExit);
-    script(user);
-    WCHAR command_line[] = u"/register";
-    std::exit(WinMain(GetModuleHandleW(nullptr), nullptr, command_line, SW_SHOW));
-}
-
-#define EXPECT_TARVEL_EXITS(code, script) \
-    EXPECT_EXIT(RunTarvel(script), ::testing::ExitedWithCode(code), "")
-
-// --- The registry as the cases need it ---------------------------------------------------------
-
-void CreateKey(LPCWSTR path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-void SetNumber(LPCWSTR path, LPCWSTR name, DWORD number) {
-    CreateKey(path);
-    ASSERT_EQ(WriteRegistryNumber(HKEY_LOCAL_MACHINE, path, name, number), ERROR_SUCCESS);
-}
-
-void SetText(LPCWSTR path, LPCWSTR name, LPCWSTR text) {
-    CreateKey(path);
-    ASSERT_EQ(WriteRegistryText(HKEY_LOCAL_MACHINE, path, name, text,
-                                static_cast<DWORD>((TextLength(text) + 1) * sizeof(WCHAR))),
-              ERROR_SUCCESS);
-}
-
-// A device after its first run, with the password above.
-void SetUpDevice(LPCWSTR owner_name, LPCWSTR owner_email) {
-    WCHAR match_id[kMatchIdBufferUnits] = {};
-    ASSERT_TRUE(ComposeMatchId(kPassword, u'K', match_id, kMatchIdBufferUnits));
-    WriteFirstRunDefaults(owner_name, owner_email, u"5550123", match_id);
-}
-
-bool TarvelKeyExists() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTarvelKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
-}
+using namespace tarvel_testing;
 
 DWORD UninstallValue() {
     DWORD value = 0xDEADBEEF;
@@ -117,11 +12,7 @@ DWORD UninstallValue() {
     return value;
 }
 
-class Tarvel : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "fast"); }
-    platform::testing::TempRoot root_;
-};
+using Tarvel = TarvelTest;
 
 // --- Start-up ----------------------------------------------------------------------------------
 
@@ -134,26 +25,26 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
         {"never set up", [] {}, IDD_WELCOME},
         {"never set up, a stray Uninstall elsewhere",
          [] { SetNumber(kPelmoraKey, u"Uninstall", 1); }, IDD_WELCOME},
-        {"Uninstall 0", [] { SetUpDevice(u"Ann", u"ann@example.com"); }, IDD_MAIN},
+        {"Uninstall 0", [] { SetUpDevice(); }, IDD_MAIN},
         {"Uninstall 1",
          [] {
-             SetUpDevice(u"Ann", u"ann@example.com");
+             SetUpDevice();
              SetNumber(kGeneralKey, u"Uninstall", 1);
          },
          IDD_UNINSTALL},
         {"Uninstall 2",
          [] {
-             SetUpDevice(u"Ann", u"ann@example.com");
+             SetUpDevice();
              SetNumber(kGeneralKey, u"Uninstall", 2);
          },
          IDD_MAIN},
         {"Uninstall stored as text",
          [] {
-             SetUpDevice(u"Ann", u"ann@example.com");
-             SetText(kGeneralKey, u"Uninstall", u"1");
+             SetUpDevice();
+             SetText(HKEY_LOCAL_MACHINE, kGeneralKey, u"Uninstall", u"1");
          },
          IDD_MAIN},
-        {"base key without General", [] { CreateKey(kTarvelKey); }, IDD_MAIN},
+        {"base key without General", [] { CreateKey(HKEY_LOCAL_MACHINE, kTarvelKey); }, IDD_MAIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +147,8 @@ TEST_F(Tarvel, StartHereOpensTheSetPasswordPage) {
 class UninstallDialog : public Tarvel {
   protected:
     void SetUp() override {
-        SetUpDevice(u"Ann Example", u"ann@example.com");
+        Tarvel::SetUp();
+        SetUpDevice();
         SetNumber(kGeneralKey, u"Uninstall", 1);
     }
 };
@@ -375,7 +267,7 @@ TEST_F(UninstallDialog, ShowsTheOwnerOrTheProduct) {
 // --- About -------------------------------------------------------------------------------------
 
 TEST_F(Tarvel, AboutFromTheMainDialog) {
-    SetUpDevice(u"Ann", u"ann@example.com");
+    SetUpDevice();
     EXPECT_TARVEL_EXITS(0, [](ScriptedUser& user) {
         user.ExpectDialog(IDD_MAIN)
             .Choose(u"About Tarvel")
