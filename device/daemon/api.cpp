@@ -35,18 +35,6 @@ std::expected<T, ApiError> Checked(std::expected<T, api::Error> parsed) {
     return std::move(*parsed);
 }
 
-Json ProcessJson(const ProcessRecord& record) {
-    Json json{{"id", record.id},
-              {"pid", record.pid},
-              {"program", record.program},
-              {"command_line", record.command_line},
-              {"cause", record.cause},
-              {"started", FormatDeviceTime(record.started_ms)},
-              {"started_ms", record.started_ms}};
-    json["exit_code"] = record.exit_code ? Json(*record.exit_code) : Json(nullptr);
-    return json;
-}
-
 Json StartedJson(const std::vector<ProcessRecord>& started) {
     Json list = Json::array();
     for (const ProcessRecord& record : started) {
@@ -86,6 +74,18 @@ std::string LogTail(std::size_t lines) {
 }
 
 }  // namespace
+
+Json ProcessJson(const ProcessRecord& record) {
+    Json json{{"id", record.id},
+              {"pid", record.pid},
+              {"program", record.program},
+              {"command_line", record.command_line},
+              {"cause", record.cause},
+              {"started", FormatDeviceTime(record.started_ms)},
+              {"started_ms", record.started_ms}};
+    json["exit_code"] = record.exit_code ? Json(*record.exit_code) : Json(nullptr);
+    return json;
+}
 
 ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request&) {
     Json status = ClockJson();

@@ -3,9 +3,16 @@
 // routes.cpp registers them.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "routes.h"
 
 namespace handheld::daemon {
+
+struct ProcessRecord;
+
+// A process as the API shows it (API.md, "The device").
+nlohmann::json ProcessJson(const ProcessRecord& record);
 
 ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request& request);
 ApiAnswer StopRoute(DeviceContext& device, const httplib::Request& request);

@@ -13,6 +13,9 @@
 #include <optional>
 #include <thread>
 
+#include "api.h"
+#include "installed_programs.h"
+#include "program_folder_watch.h"
 #include "telephone_switch.h"
 #include "lass_host_supervisor.h"
 #include "routes.h"
@@ -24,7 +27,9 @@
 #include "notification_service.h"
 #include "platform/host/clock_seam.h"
 #include "platform/host/device_log.h"
+#include "platform/host/process.h"
 #include "platform/host/registry.h"
+#include "platform/host/strings.h"
 #include "process_table.h"
 #include "root_lock.h"
 
@@ -156,6 +161,24 @@ int RunDaemon(const DaemonOptions& options) {
     ProcessTable processes;
     NotificationService notifications(processes, root);
     LassHostSupervisor lass_host(root, lass);
+    // The Start screen lists the installed programs and starts them as the API's run does.
+    InstalledPrograms installed(platform::ProgramFolder());
+    display.SetStartScreen(
+        [&installed] { return installed.List(); },
+        [&processes](const std::string& program) -> std::expected<nlohmann::json, std::string> {
+            auto started = processes.Start(platform::Utf8ToUtf16(program), u"", "start screen");
+            if (!started) {
+                return std::unexpected(started.error());
+            }
+            return ProcessJson(*started);
+        });
+    display.RefreshStartScreen();
+    ProgramFolderWatch program_folder(platform::ProgramFolder(),
+                                      [&display] { display.RefreshStartScreen(); });
+    if (std::string error; !program_folder.Start(&error)) {
+        // The screen still follows the folder at every request; only the page's live view waits.
+        DaemonLog(root, error);
+    }
     notifications.SetRestartHook([&lass_host] { lass_host.Restart(); });
     DeviceContext context{.root = root,
                           .port = port,
@@ -185,6 +208,7 @@ int RunDaemon(const DaemonOptions& options) {
     DaemonLog(root, std::string("stopping (") + strsignal(signal_number) + ")");
 
     // Programs end first, so that requests waiting for one are answered and the API can close.
+    program_folder.Stop();
     lass_host.Stop();
     notifications.Stop();
     processes.Close();

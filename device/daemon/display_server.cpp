@@ -12,6 +12,11 @@ using platform::device_link::ToLine;
 constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
 
+template <class Kind>
+const Kind* As(const platform::device_link::DisplayInput& input) {
+    return std::get_if<Kind>(&input);
+}
+
 Json EmptyScreen() {
     return Json{
         {"width", kScreenWidth},
@@ -45,6 +50,46 @@ void CollectHandles(const Json& nodes, std::vector<std::uint64_t>& out) {
 }
 
 }  // namespace
+
+DisplayServer::DisplayServer() {
+    std::lock_guard lock(mutex_);
+    RedrawStartLocked();
+}
+
+void DisplayServer::SetStartScreen(ProgramList programs, Launcher launch) {
+    std::lock_guard lock(mutex_);
+    list_programs_ = std::move(programs);
+    launch_ = std::move(launch);
+}
+
+void DisplayServer::RefreshStartScreen() {
+    std::lock_guard refreshing(refresh_mutex_);
+    ProgramList list;
+    {
+        std::lock_guard lock(mutex_);
+        list = list_programs_;
+    }
+    if (!list) {
+        return;
+    }
+    std::vector<InstalledProgram> programs = list();
+    {
+        std::lock_guard lock(mutex_);
+        if (programs == start_programs_) {
+            return;
+        }
+        start_programs_ = std::move(programs);
+        RedrawStartLocked();
+    }
+    changed_.notify_all();
+}
+
+void DisplayServer::RedrawStartLocked() {
+    const int width = turned_ ? kScreenHeight : kScreenWidth;
+    const int height = turned_ ? kScreenWidth : kScreenHeight;
+    start_ = DrawStartScreen(start_programs_, width, height);
+    ++version_;
+}
 
 std::uint64_t DisplayServer::AddClient(long pid, std::string program, Sender send) {
     std::lock_guard lock(mutex_);
@@ -172,8 +217,8 @@ Json DisplayServer::CurrentLocked() const {
     } else {
         current["program"] = nullptr;
         current["pid"] = nullptr;
-        current["screen"] = EmptyScreen();
-        current["text"] = "(no window on the screen)\n";
+        current["screen"] = start_.screen;
+        current["text"] = start_.text;
     }
     return current;
 }
@@ -196,9 +241,15 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
                                std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const bool rotate = std::holds_alternative<platform::device_link::RotateInput>(input);
+    if (rotate) {
+        // The Start screen turns with the programs' screens.
+        turned_ = !turned_;
+        RedrawStartLocked();
+        changed_.notify_all();
+    }
     const Client* front = Front();
     if (front == nullptr && !(rotate && !clients_.empty())) {
-        return std::unexpected(ApiError{409, "nothing is on the screen"});
+        return StartScreenInput(lock, input);
     }
     const std::uint64_t target = front != nullptr ? front->id : clients_.front().id;
     const std::uint64_t seq = next_seq_++;
@@ -236,6 +287,45 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
     }
     Json answer = CurrentLocked();
     answer["handled"] = handled && !closed_;
+    return answer;
+}
+
+ApiAnswer DisplayServer::StartScreenInput(std::unique_lock<std::mutex>& lock,
+                                          const platform::device_link::DisplayInput& input) {
+    namespace link = platform::device_link;
+    std::optional<std::string> program;
+    if (const auto* tap = As<link::TapInput>(input)) {
+        const int width = turned_ ? kScreenHeight : kScreenWidth;
+        const int height = turned_ ? kScreenWidth : kScreenHeight;
+        program = ProgramAt(start_programs_, width, height, tap->x, tap->y);
+    } else if (const auto* click = As<link::ClickInput>(input)) {
+        program = ProgramOfShortcut(start_programs_, click->id);
+        if (!program) {
+            return std::unexpected(
+                ApiError{409, "the Start screen has no shortcut " + std::to_string(click->id)});
+        }
+    } else if (!As<link::RotateInput>(input)) {
+        return std::unexpected(
+            ApiError{409, "no program is on the screen (the Start screen takes taps)"});
+    }
+    Json answer;
+    if (program) {
+        if (!launch_) {
+            return std::unexpected(ApiError{409, "the device cannot start " + *program});
+        }
+        const Launcher launch = launch_;
+        lock.unlock();
+        auto started = launch(*program);
+        lock.lock();
+        if (!started) {
+            return std::unexpected(ApiError{409, started.error()});
+        }
+        answer = CurrentLocked();
+        answer["started"] = Json::array({std::move(*started)});
+    } else {
+        answer = CurrentLocked();
+    }
+    answer["handled"] = !closed_;
     return answer;
 }
 

@@ -4,7 +4,9 @@
 //
 // The program whose foreground window changed last (a new dialog, a message box) comes to the
 // front; a program that shows nothing drops to the back. The device's foreground window is the
-// foreground window of the program in front.
+// foreground window of the program in front. When no program shows a window, the screen is the
+// shell's Start screen (start_screen.h), below every program's window: a tap on one of its
+// shortcuts starts that program.
 #pragma once
 
 #include <chrono>
@@ -19,13 +21,26 @@
 #include <vector>
 
 #include "api_error.h"
+#include "installed_programs.h"
 #include "platform/host/device_messages.h"
+#include "start_screen.h"
 
 namespace handheld::daemon {
 
 class DisplayServer {
   public:
+    DisplayServer();
+
     using Sender = std::function<bool(const std::string& line)>;
+    // Starts an installed program for the Start screen; the started process (API.md), or why not.
+    using Launcher = std::function<std::expected<nlohmann::json, std::string>(const std::string&)>;
+    using ProgramList = std::function<std::vector<InstalledProgram>()>;
+
+    // Where the Start screen finds the installed programs, and how it starts one. Without them
+    // the Start screen lists nothing.
+    void SetStartScreen(ProgramList programs, Launcher launch);
+    // Reads the installed programs again; the screen changes when they did.
+    void RefreshStartScreen();
 
     // A GUI program connected; returns its client number.
     std::uint64_t AddClient(long pid, std::string program, Sender send);
@@ -43,6 +58,8 @@ class DisplayServer {
                                                 std::chrono::milliseconds timeout);
     // Hands the input (a checked /api/input request) to the program in front and waits until it
     // has handled it, at most `timeout`. The answer is Current() with "handled"; errors carry 409.
+    // With the Start screen in front a tap or a click on a shortcut starts its program, and the
+    // answer names it in "started".
     ApiAnswer Input(const platform::device_link::DisplayInput& input,
                     std::chrono::milliseconds timeout);
     // The device-wide view of windows.
@@ -67,6 +84,10 @@ class DisplayServer {
     };
 
     const Client* Front() const;
+    ApiAnswer StartScreenInput(std::unique_lock<std::mutex>& lock,
+                               const platform::device_link::DisplayInput& input);
+    // Draws the Start screen again after its programs or the screen's size changed.
+    void RedrawStartLocked();
     platform::device_link::DeviceView ViewLocked() const;
     nlohmann::json CurrentLocked() const;
     // Sends the device view to every program when it changed; called with the lock held, sends
@@ -81,6 +102,13 @@ class DisplayServer {
     std::uint64_t version_ = 1;
     std::string last_view_;
     bool closed_ = false;
+    // The Start screen: what it lists, how the screen is turned, and its picture.
+    std::mutex refresh_mutex_;  // one look at the programs at a time, so the last look stands
+    ProgramList list_programs_;
+    Launcher launch_;
+    std::vector<InstalledProgram> start_programs_;
+    bool turned_ = false;
+    StartScreenPicture start_;
 };
 
 }  // namespace handheld::daemon

@@ -110,12 +110,17 @@ ApiAnswer RemoveContactRoute(DeviceContext&, const Request& request) {
 
 // ---- the display
 
+// The Start screen follows the program folder (program_folder_watch.h); a request that shows or
+// acts on the screen also looks at the folder, so that it never answers with what an installation
+// just replaced.
 ApiAnswer ScreenRoute(DeviceContext& device, const Request&) {
+    device.display.RefreshStartScreen();
     return device.display.Current();
 }
 
 void ScreenEventsRoute(DeviceContext& device, const Request&, Response& response) {
     DisplayServer& display = device.display;
+    display.RefreshStartScreen();
     response.set_header("Cache-Control", "no-cache");
     response.set_chunked_content_provider(
         "text/event-stream",
@@ -141,6 +146,7 @@ ApiAnswer InputRoute(DeviceContext& device, const Request& request) {
     if (!input) {
         return std::unexpected(BadRequest(input.error()));
     }
+    device.display.RefreshStartScreen();
     return device.display.Input(*input, kInputTimeout);
 }
 

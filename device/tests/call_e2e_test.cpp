@@ -63,7 +63,7 @@ TEST_F(CallTest, DuringARemoteLockAStrangersCallIsDroppedAndTheOwnersRingsThroug
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
 
     ASSERT_EQ(Tool({"type", "1008", "secret1"}).code, 0);
-    EXPECT_EQ(Tool({"menu", "40003"}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"menu", "40003"}).out));
     EXPECT_EQ(Ring(kStranger), "call #5 from +15559990000: ringing: nobody screens calls\n");
 
     const ToolResult log = Tool({"call", "log", "--json"});

@@ -66,7 +66,7 @@ class LockTest : public ::testing::Test {
 
 TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
     SetUpLockingDevice();
-    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"screen"}).out));
     ASSERT_EQ(Tool({"event", "wake"}).code, 0);
     const std::string locked = WaitForLockScreen();
     EXPECT_TRUE(Matches(locked, "edit 1008")) << locked;
@@ -89,7 +89,7 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
     ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
     const ToolResult unlocked = Tool({"menu", kOk});
     ASSERT_EQ(unlocked.code, 0) << unlocked.err;
-    EXPECT_EQ(unlocked.out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(unlocked.out));
     EXPECT_TRUE(Matches(EndedPrograms(),
                         "Zadedodu.exe \\[pid \\d+\\] \"AppRunAfterWakeup\" "
                         "\\(event wake\\): exit 0\n"));
@@ -116,7 +116,7 @@ TEST_F(LockTest, TwoEventsAtOnceShowOneLockScreen) {
                         "\"AppRunDeviceChange /REMOVE DSK1:\" \\(event device-remove DSK1:\\): "
                         "exit 0\n"))
         << ended;
-    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"screen"}).out));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
 }
 
@@ -154,15 +154,15 @@ TEST_F(LockTest, AProgramsMessageBoxReachesTheScreenAndIsAnswered) {
     EXPECT_TRUE(Matches(Tool({"ps"}).out, "\"AppRunAfterWakeup\" \\(event wake\\): running"));
     ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
     EXPECT_TRUE(Matches(EndedPrograms(), "\"AppRunAfterWakeup\" \\(event wake\\): exit 0\n"));
-    EXPECT_EQ(Tool({"screen"}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"screen"}).out));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
 }
 
 TEST_F(LockTest, InputThatCannotBeDoneIsRefused) {
     SetUpLockingDevice();
-    const ToolResult nothing = Tool({"click", "1"});
+    const ToolResult nothing = Tool({"click", "4242"});
     EXPECT_EQ(nothing.code, 1);
-    EXPECT_TRUE(Matches(nothing.err, "nothing is on the screen")) << nothing.err;
+    EXPECT_TRUE(Matches(nothing.err, "the Start screen has no shortcut 4242")) << nothing.err;
     EXPECT_EQ(Tool({"tap", "x", "1"}).code, 2);
     EXPECT_EQ(Tool({"answer", "maybe"}).code, 1);
     EXPECT_EQ(Tool({"key", "f13"}).code, 1);

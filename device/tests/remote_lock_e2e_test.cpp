@@ -91,7 +91,7 @@ TEST_F(RemoteLockTest, LockBySmsShowsTheLostAndFoundScreenAndAcknowledgesLockAnd
     ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
     ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
-    EXPECT_EQ(Tool({"menu", kOk}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"menu", kOk}).out));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
 
@@ -123,7 +123,7 @@ TEST_F(RemoteLockTest, NoteBySmsShowsItsNoteOnTheLockScreen) {
         << outbox[0]["text"];
 
     ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
-    EXPECT_EQ(Tool({"menu", kOk}).out, "(no window on the screen)\n");
+    EXPECT_TRUE(IsStartScreen(Tool({"menu", kOk}).out));
     EXPECT_TRUE(Matches(Outbox()[1]["text"], "^" + Acknowledgement("UNLOCK\\|0") + "$"));
     EXPECT_EQ(device_.RegGet(kConfiguration, "RLMNoteData1"), "");
 }

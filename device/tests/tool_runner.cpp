@@ -59,6 +59,10 @@ std::vector<std::string> Environment(const std::filesystem::path& root, std::int
 
 }  // namespace
 
+bool IsStartScreen(const std::string& screen) {
+    return screen.find("\ntitle bar \"Start\"\nwindow \"Start\" @") != std::string::npos;
+}
+
 TestDevice::TestDevice(std::int64_t fake_time_ms) : fake_time_ms_(fake_time_ms) {
     // The daemons that `boot --detach` leaves behind, and the programs they leave when killed,
     // become this process's children instead of init's, so the test reaps them.
@@ -204,6 +208,15 @@ void TestDevice::RegSet(const std::string& key, const std::string& value, const 
                         const std::string& data) const {
     const ToolResult set = Tool({"reg", "set", key, value, type, data});
     ASSERT_EQ(set.code, 0) << set.err;
+}
+
+bool TestDevice::CopyProgram(const std::string& program) const {
+    std::error_code ec;
+    std::filesystem::create_directories(root_ / "Windows", ec);
+    std::filesystem::copy_file(std::filesystem::path(HANDHELD_PROGRAM_DIR) / program,
+                               root_ / "Windows" / program,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 int TestDevice::DaemonPid() const {

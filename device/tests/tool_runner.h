@@ -19,6 +19,10 @@ struct ToolResult {
 
 inline constexpr char kOwnerPassword[] = "secret1";
 
+// Whether `screen` (what `handheld screen` prints) is the shell's Start screen: what the device
+// shows when no program's window is in front.
+bool IsStartScreen(const std::string& screen);
+
 class TestDevice {
   public:
     // The fake host time every process of the device starts from (unix ms).
@@ -47,6 +51,9 @@ class TestDevice {
     int DaemonPort() const;
 
     const std::filesystem::path& root() const { return root_; }
+    // Puts a program of the build into the device's program folder, as a person copies one onto
+    // the device; false when it cannot.
+    bool CopyProgram(const std::string& program) const;
 
   private:
     std::filesystem::path root_;

@@ -331,23 +331,36 @@ int RunPs(Args raw) {
     return kExitOk;
 }
 
-int RunProgram(Args args) {
-    if (args.empty() || args.front().empty()) {
-        return Usage(kRunUsage);
-    }
+namespace {
+
+// Starts PROGRAM with the rest of `args` as its command line; the started process.
+std::expected<Json, std::string> StartOne(DaemonClient& client, Args args) {
     std::string command_line;
     for (std::size_t i = 1; i < args.size(); ++i) {
         command_line += (i > 1 ? " " : "") + args[i];
+    }
+    auto answer = client.Post("/api/run", Json{{"program", args.front()}, {"args", command_line}});
+    if (!answer) {
+        return answer;
+    }
+    return (*answer)["started"].at(0);
+}
+
+}  // namespace
+
+int RunProgram(Args args) {
+    if (args.empty() || args.front().empty()) {
+        return Usage(kRunUsage);
     }
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed("run", client.error());
     }
-    auto answer = client->Post("/api/run", Json{{"program", args.front()}, {"args", command_line}});
-    if (!answer) {
-        return Failed("run", answer.error());
+    auto started = StartOne(*client, args);
+    if (!started) {
+        return Failed("run", started.error());
     }
-    auto ended = WaitForEnd(*client, (*answer)["started"].at(0));
+    auto ended = WaitForEnd(*client, *started);
     if (!ended) {
         return Failed("run", ended.error());
     }
@@ -357,6 +370,22 @@ int RunProgram(Args args) {
         std::cerr << "handheld run: " << args.front() << " exit code " << code << "\n";
     }
     return static_cast<int>(code & 0xFF);
+}
+
+int StartProgram(Args args) {
+    if (args.empty() || args.front().empty()) {
+        return Usage(kStartUsage);
+    }
+    auto client = DaemonClient::Connect();
+    if (!client) {
+        return Failed("start", client.error());
+    }
+    auto started = StartOne(*client, args);
+    if (!started) {
+        return Failed("start", started.error());
+    }
+    std::cout << started->value("pid", 0L) << "\n";
+    return kExitOk;
 }
 
 int RunEvent(Args raw) {

@@ -11,6 +11,7 @@ inline constexpr std::string_view kStopUsage = "stop";
 inline constexpr std::string_view kStatusUsage = "status";
 inline constexpr std::string_view kPsUsage = "ps [--wait]";
 inline constexpr std::string_view kRunUsage = "run PROGRAM [ARGS...]";
+inline constexpr std::string_view kStartUsage = "start PROGRAM [ARGS...]";
 inline constexpr std::string_view kEventUsage =
     "event wake|sync-end|net-disconnect|rs232|restart [--wait]";
 inline constexpr std::string_view kCardUsage = "card insert|remove [--wait]";
@@ -26,6 +27,7 @@ int RunStop(Args args);
 int RunStatus(Args args);
 int RunPs(Args args);
 int RunProgram(Args args);
+int StartProgram(Args args);
 int RunEvent(Args args);
 int RunCard(Args args);
 int RunDevice(Args args);

@@ -45,6 +45,14 @@ int Act(std::string_view verb, const link::DisplayInput& input) {
     if (!answer) {
         return Failed(verb, answer.error());
     }
+    // A tap on the Start screen starts a program.
+    if (const auto started = answer->find("started");
+        started != answer->end() && started->is_array()) {
+        for (const Json& process : *started) {
+            std::cout << "started " << process.value("program", "?") << " [pid "
+                      << process.value("pid", 0L) << "]\n";
+        }
+    }
     std::cout << Text(*answer);
     if (!answer->value("handled", false)) {
         return Failed(verb, "the program did not come back in time; the screen may still change");

@@ -29,6 +29,8 @@ constexpr std::array kVerbs = {
          RunProvision},
     Verb{"run", kRunUsage, "start a program of the device, wait, exit with its exit code",
          RunProgram},
+    Verb{"start", kStartUsage, "start a program of the device, print its process id, do not wait",
+         StartProgram},
     Verb{"event", kEventUsage, "raise a platform event", RunEvent},
     Verb{"card", kCardUsage, "insert or remove the storage card (DSK1:)", RunCard},
     Verb{"device", kDeviceUsage, "add or remove a device", RunDevice},

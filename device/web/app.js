@@ -17,8 +17,10 @@ let program = null;
 
 const view = new ScreenView($('#screen'), {
   send: (input) => queueInput(input),
-  image: (kind, id, size) =>
-    `/api/resource?type=${kind}&id=${id}&size=${size}&program=${encodeURIComponent(program ?? '')}`,
+  // An image of the program in front, or of the module named (a Start screen shortcut's icon).
+  image: (kind, id, size, module) =>
+    `/api/resource?type=${kind}&id=${id}&size=${size}&` +
+    (module ? `module=${encodeURIComponent(module)}` : `program=${encodeURIComponent(program ?? '')}`),
 });
 
 // Inputs go one at a time, in order; letters typed while one is on its way travel together.

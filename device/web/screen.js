@@ -9,7 +9,9 @@ import { WindowsView } from './screen/windows.js';
 export { cssColor, withoutPrefix } from './screen/dom.js';
 
 export class ScreenView {
-  // `send(input)` posts to /api/input; `image(kind, id, size)` gives a resource's URL.
+  // `send(input)` posts to /api/input; `image(kind, id, size, module)` gives a resource's URL
+  // (of the program in front, or of `module`). With no program in front the snapshot is the
+  // shell's Start screen: a shortcut (icon and name) per installed program, a tap starts it.
   constructor(root, { send, image, onNote }) {
     this.root = root;
     this.send = send;

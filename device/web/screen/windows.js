@@ -3,13 +3,14 @@
 // handle, items, selection) in data attributes.
 import { child, cssColor, drop, fontCss, setStyle, setText, textAlign, withoutPrefix } from './dom.js';
 
-// Controls the keyboard reaches: Enter or Space presses a button, a combo box opens its list,
-// arrow keys move through a list box, and typing goes into an edit control.
-const KEYBOARD_KINDS = new Set(['button', 'checkbox', 'radio', 'edit', 'combobox', 'listbox']);
+// Controls the keyboard reaches: Enter or Space presses a button or a Start screen shortcut, a
+// combo box opens its list, arrow keys move through a list box, and typing goes into an edit
+// control.
+const KEYBOARD_KINDS = new Set(['button', 'checkbox', 'radio', 'edit', 'combobox', 'listbox', 'shortcut']);
 
 export class WindowsView {
-  // `image(kind, id, size)` gives a resource's URL; `listId` is the element id of the combo
-  // boxes' drop-down list.
+  // `image(kind, id, size, module)` gives a resource's URL; `listId` is the element id of the
+  // combo boxes' drop-down list.
   constructor(desktop, { image, listId }) {
     this.desktop = desktop;
     this.image = image;
@@ -147,6 +148,16 @@ export class WindowsView {
         li.setAttribute('aria-selected', String(index === node.selection));
         li.classList.toggle('selected', index === node.selection);
       });
+    } else if (kind === 'shortcut') {
+      // A program on the Start screen: its own icon (from its file) over its name.
+      element.setAttribute('role', 'button');
+      element.setAttribute('aria-label', node.text);
+      if (node.image) {
+        this.drawImage(element, node.image.kind, node.image.id, node.image, node.image.module);
+      } else {
+        drop(element, 'img');
+      }
+      setText(child(element, 't'), node.text);
     } else if (kind === 'dialog' || kind === 'messagebox') {
       if (kind === 'messagebox') {
         const caption = child(element, 'caption');
@@ -172,14 +183,14 @@ export class WindowsView {
     }
   }
 
-  drawImage(element, kind, id, rect) {
+  drawImage(element, kind, id, rect, module) {
     const img = child(element, 'img', 'img');
     img.alt = '';
     if (!id) {
       img.removeAttribute('src');
       return;
     }
-    const src = this.image(kind, id, Math.max(rect.width, rect.height));
+    const src = this.image(kind, id, Math.max(rect.width, rect.height), module);
     if (img.getAttribute('src') !== src) img.setAttribute('src', src);
   }
 

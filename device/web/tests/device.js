@@ -67,6 +67,17 @@ export class Device {
               '--phone', '5551234567');
   }
 
+  // Puts a program of the build into the device's program folder under `name`, as a person
+  // copies one onto the device; `remove` takes it away again.
+  copyProgram(program, name = program) {
+    fs.mkdirSync(path.join(this.root, 'Windows'), { recursive: true });
+    fs.copyFileSync(path.join(programs, program), path.join(this.root, 'Windows', name));
+  }
+
+  removeProgram(name) {
+    fs.rmSync(path.join(this.root, 'Windows', name));
+  }
+
   // Stops the device; a sanitizer's report in the daemon's log fails the test.
   async stop() {
     try {

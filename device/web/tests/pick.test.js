@@ -95,7 +95,7 @@ for (const { name, missing } of browsers()) {
       await ui.press('Tab');
       assert.equal(await ui.focused(), 'control 1');
       await ui.press('Enter');
-      await ui.waitFor('#screen .empty:not([hidden])');
+      await ui.waitFor(picked, { gone: true });
       assert.equal(await ui.focused(), 'screen', 'the screen keeps the keyboard when its window goes');
       assert.deepEqual(problems, []);
     });
