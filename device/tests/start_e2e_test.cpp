@@ -21,7 +21,7 @@ constexpr char kSettings[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings";
 
 // What the Start screen lists once the suite is installed and the probe is copied: the installed
 // programs with windows, by name. Zadedodu.exe is installed too and has no window of its own.
-const std::vector<std::string> kListed = {"Start_probe"};
+const std::vector<std::string> kListed = {"Start_probe", "Tarvel"};
 
 bool Matches(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern));

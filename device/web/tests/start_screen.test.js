@@ -31,7 +31,7 @@ for (const { name, missing } of browsers()) {
       await ui.waitFor(shortcut, { text: 'Start_probe' });
       assert.equal(await ui.text('#screen .title-bar .title'), 'Start');
       assert.deepEqual(await ui.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent), shortcut),
-                       ['Start_probe'], 'the event-trigger program shows no window and has no shortcut');
+                       ['Start_probe', 'Tarvel'], 'the event-trigger program shows no window and has no shortcut');
       // The icon is the program's own, read from its file: white in the middle, a clear corner.
       await ui.waitForFunction((s) => {
         const img = document.querySelector(`${s} img`);
@@ -70,7 +70,7 @@ for (const { name, missing } of browsers()) {
       device.copyProgram('start_probe.exe', 'another.exe');
       await ui.waitFor(shortcut, { text: 'Another' });
       assert.deepEqual(await ui.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent), shortcut),
-                       ['Another', 'Start_probe']);
+                       ['Another', 'Start_probe', 'Tarvel']);
       device.removeProgram('another.exe');
       await ui.waitFor(shortcut, { text: 'Another', gone: true });
       assert.deepEqual(problems, []);
