@@ -11,19 +11,19 @@ TEST(ClassifyPasswordStrength, ByKindsAndLength) {
         LPCWSTR text;
         DWORD level;
     } const cases[] = {
-        {u"abcdefgh", 2},                   // one kind
-        {u"abcdefg1", 2},                   // lower case and a digit
-        {u"ABCDEFG1", 2},                   // upper case and a digit
-        {u"abcdEFGH", 2},                   // both cases
-        {u"abcDEF12", 3},                   // all three
-        {u"abcdef1_", 3},                   // two kinds and a symbol
-        {u"ABCDEF1_", 3},                   // two kinds and a symbol
-        {u"abcDEF_h", 3},                   // two kinds and a symbol
-        {u"!!!!!!!!", 2},                   // symbols only
-        {u"abcdefg_", 2},                   // one kind and a symbol
-        {u"ABCDEFGHIJKLMNOP", 3},           // sixteen of one kind
-        {u"ABCDEFGHIJKLMNO", 2},            // fifteen
-        {u"abcdefghijklmnopqrstuvwxy", 3},  // the longest entry taken
+        {u"abcdefgh", 2},                                          // one kind
+        {u"abcdefg1", 2},                                          // lower case and a digit
+        {u"ABCDEFG1", 2},                                          // upper case and a digit
+        {u"abcdEFGH", 2},                                          // both cases
+        {u"abcDEF12", 3},                                          // all three
+        {u"abcdef1_", 3},                                          // two kinds and a symbol
+        {u"ABCDEF1_", 3},                                          // two kinds and a symbol
+        {u"abcDEF_h", 3},                                          // two kinds and a symbol
+        {u"!!!!!!!!", 2},                                          // symbols only
+        {u"abcdefg_", 2},                                          // one kind and a symbol
+        {u"ABCDEFGHIJKLMNOP", 3},                                  // sixteen of one kind
+        {u"ABCDEFGHIJKLMNO", 2},                                   // fifteen
+        {u"abcdefghijklmnopqrstuvwxy", 3},                         // the longest entry taken
         {u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 2},  // accented letters are symbols
     };
     for (const Case& c : cases) {
@@ -218,8 +218,8 @@ TEST_F(FromMainDialog, VerifyDialogOutcomes) {
                  .Choose(u"Cancel");
          },
          0},
-        {"the Enter key", [](ScriptedUser& user) { user.ExpectDialog(IDD_VERIFY_PASSWORD).Enter(); },
-         0},
+        {"the Enter key",
+         [](ScriptedUser& user) { user.ExpectDialog(IDD_VERIFY_PASSWORD).Enter(); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -95,9 +95,8 @@ inline INT_PTR RunInProcess(int template_id, DLGPROC proc,
 
 inline void CreateKey(HKEY root, LPCWSTR path) {
     HKEY key = nullptr;
-    ASSERT_EQ(
-        RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 }
 

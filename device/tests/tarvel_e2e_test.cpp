@@ -1,0 +1,85 @@
+// The configuration program on a running device, opened as a person opens it: from the Start
+// screen, or with `handheld start` as the installer's hooks start it for a removal.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/host/clock_seam.h"
+#include "tool_runner.h"
+
+namespace handheld::testing {
+namespace {
+
+constexpr char kGeneral[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\General";
+constexpr char kUninstallPassword[] = "1306";
+constexpr char kUninstallOk[] = "32785";
+
+bool Matches(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+class TarvelTest : public ::testing::Test {
+  protected:
+    TarvelTest()
+        : device_(*platform::clock::FromSystemTime(SYSTEMTIME{2030, 3, 0, 4, 10, 0, 0, 0},
+                                                   /*local=*/true)) {}
+
+    ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+
+    std::string WaitForTemplate(int id) const {
+        return device_.WaitForScreen([id](const std::string& t) {
+            return Matches(t, "\\(template " + std::to_string(id) + "\\)");
+        });
+    }
+
+    // The one line `ps` shows for tarvel once it has ended.
+    std::string TarvelEnded() const {
+        std::smatch line;
+        const std::string ps = Tool({"ps", "--wait"}).out;
+        return std::regex_search(ps, line, std::regex("tarvel\\.exe[^\n]*")) ? line.str() : ps;
+    }
+
+    TestDevice device_;
+};
+
+TEST_F(TarvelTest, RemovalWaitsForTheOwnersPassword) {
+    device_.BootWithSuite();
+    device_.RegSet(kGeneral, "Uninstall", "REG_DWORD", "1");
+
+    const ToolResult started = Tool({"start", "tarvel.exe", "/unregister"});
+    ASSERT_EQ(started.code, 0) << started.err;
+    EXPECT_TRUE(Matches(started.out, "\\d+")) << started.out;
+    const std::string dialog = WaitForTemplate(138);
+    EXPECT_TRUE(Matches(dialog, "\"Ann Owner\"")) << dialog;
+    EXPECT_TRUE(Matches(dialog, "\"ann@example.com\"")) << dialog;
+
+    ASSERT_EQ(Tool({"menu", kUninstallOk}).code, 0);
+    const std::string empty = Tool({"screen"}).out;
+    EXPECT_TRUE(Matches(empty, "Please enter the password!")) << empty;
+    ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+
+    ASSERT_EQ(Tool({"type", kUninstallPassword, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", kUninstallOk}).code, 0);
+    EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
+    EXPECT_EQ(device_.RegGet(kGeneral, "Uninstall"), "1");
+}
+
+TEST_F(TarvelTest, TheStartScreenOpensTarvel) {
+    device_.BootWithSuite();
+    const std::string start = Tool({"screen"}).out;
+    std::smatch shortcut;
+    ASSERT_TRUE(std::regex_search(start, shortcut, std::regex(R"(shortcut (\d+) "Tarvel")")))
+        << start;
+
+    const ToolResult clicked = Tool({"click", shortcut[1]});
+    ASSERT_EQ(clicked.code, 0) << clicked.err;
+    EXPECT_TRUE(Matches(clicked.out, "started tarvel\\.exe")) << clicked.out;
+    WaitForTemplate(105);  // a set-up device opens on the main dialog
+
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);
+    EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
+    device_.WaitForScreen(IsStartScreen);
+}
+
+}  // namespace
+}  // namespace handheld::testing
