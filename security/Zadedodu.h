@@ -5,9 +5,7 @@
 
 #include "platform/time.h"
 #include "platform/types.h"
-
-// The program's name as the notification system knows it.
-inline constexpr WCHAR kEventTriggerProgram[] = u"Zadedodu.exe";
+#include "shared/settings_schema.h"  // kEventTriggerProgram
 // The wait between the record and the platform call of a wake-up lock.
 inline constexpr DWORD kScreenOnDelayMs = 10000;
 

@@ -240,6 +240,12 @@ inline constexpr LPCWSTR kPlatformEventGuids[] = {
 inline constexpr DWORD kPlatformEventFrequencyValue = 5;
 inline constexpr DWORD kPlatformEventFrequencyType = 2;
 
+// The event-trigger program, by the name the notification system starts it with: the main
+// dialog registers it for five system events and for the radio going off ("WirelessModeoff"),
+// the daily lock time registers it with its time, and removal takes the registrations away.
+inline constexpr WCHAR kEventTriggerProgram[] = u"Zadedodu.exe";
+inline constexpr WCHAR kWirelessModeNotification[] = u"WirelessModeoff";
+
 // The SMS rule client's registration. The Rules key path begins with a backslash (HKLM); the
 // server key is under HKEY_CLASSES_ROOT and holds its module in the unnamed value.
 inline constexpr WCHAR kSmsRulesKey[] = u"\\Software\\Microsoft\\Inbox\\Svc\\SMS\\Rules";

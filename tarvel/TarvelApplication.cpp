@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "dialog_helpers.h"
+#include "platform/notify.h"
 #include "platform/registry.h"
 #include "resource.h"
 #include "shared/password_codec.h"
@@ -55,13 +56,46 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 }
 
 // --- The main settings dialog (template 105) ---------------------------------------------------
-// For now the page, its header and its ways out: full screen, the menu bar, About, and Cancel or
-// a close request ending the program with 0.
+// For now the page, its registrations of the event-trigger program, its header and its ways out:
+// full screen, the menu bar, About, and Cancel or a close request ending the program with 0.
+
+namespace {
+
+// The system events that start the event-trigger program, with what a failed registration says.
+struct EventRegistration {
+    LONG event;
+    LPCWSTR failure;
+};
+constexpr EventRegistration kEventRegistrations[] = {
+    {NOTIFICATION_EVENT_SYNC_END, u"NOTIFICATION ERROR -- SYNC_END"},
+    {NOTIFICATION_EVENT_NET_DISCONNECT, u"NOTIFICATION ERROR -- NET_DISCONNECT"},
+    {NOTIFICATION_EVENT_DEVICE_CHANGE, u"NOTIFICATION ERROR -- DEVICE_CHANGE"},
+    {NOTIFICATION_EVENT_RS232_DETECTED, u"NOTIFICATION ERROR -- RS232_DETECTED"},
+    {NOTIFICATION_EVENT_WAKEUP, u"NOTIFICATION ERROR -- WAKEUP"},
+};
+
+// Made each time the dialog opens, so that the event-trigger program is started whenever a lock
+// criterion may have occurred: on the five events, and when no cellular system is available any
+// more.
+void RegisterEventTrigger(HWND dialog) {
+    for (const EventRegistration& r : kEventRegistrations) {
+        if (!CeRunAppAtEvent(kEventTriggerProgram, r.event)) {
+            MessageBoxW(dialog, r.failure, u"Warning", MB_OK);
+        }
+    }
+    NOTIFICATIONCONDITION radio_off = {REG_CT_EQUAL, 0xFFFFFFFF, 0};
+    RegistryNotifyApp(HKEY_LOCAL_MACHINE, kPhoneStateKey, kCellularSystemAvailable,
+                      kWirelessModeNotification, kEventTriggerProgram, nullptr, nullptr, 0, 0,
+                      &radio_off);
+}
+
+}  // namespace
 
 INT_PTR MainDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             InitPage(dialog, kFullScreenPage, IDM_MAIN);
+            RegisterEventTrigger(dialog);
             return TRUE;
         case WM_PAINT:
             HideInputPanelButton(dialog);
