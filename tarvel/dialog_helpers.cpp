@@ -145,15 +145,15 @@ void InitPage(HWND page, DWORD flags, int menu) {
     SHCreateMenuBar(&bar);
 }
 
-INT_PTR RunDialog(int template_id, DLGPROC proc) {
+INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner) {
     HRSRC found = FindResourceW(ModuleInstance, MAKEINTRESOURCEW(template_id), RT_DIALOG);
     HGLOBAL loaded = found != nullptr ? LoadResource(ModuleInstance, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (bytes == nullptr) {
         return -1;
     }
-    return DialogBoxIndirectParamW(ModuleInstance, static_cast<LPCDLGTEMPLATEW>(bytes), nullptr,
-                                   proc, 0);
+    return DialogBoxIndirectParamW(ModuleInstance, static_cast<LPCDLGTEMPLATEW>(bytes), owner, proc,
+                                   0);
 }
 
 void EndApplication() {

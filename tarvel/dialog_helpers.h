@@ -19,9 +19,9 @@ inline constexpr DWORD kPopupBelowInputPanel = 0x08;
 // menu bar from MENU resource `menu` of the program.
 void InitPage(HWND page, DWORD flags, int menu);
 
-// Runs the dialog of template `template_id` of the program's resources, modal and without owner;
-// its result, or -1 when the template is missing.
-INT_PTR RunDialog(int template_id, DLGPROC proc);
+// Runs the dialog of template `template_id` of the program's resources, modal, owned by `owner`
+// (pages have none); its result, or -1 when the template is missing.
+INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner = nullptr);
 
 // Ends the program with exit code 0 through the normal exit path (exit handlers run): what most
 // pages do on a close request.
