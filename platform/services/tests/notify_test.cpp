@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/notify.h"
+#include "platform/host/strings.h"
 #include "temp_root.h"
 
 namespace {
@@ -54,6 +55,44 @@ TEST(Notify, OneTimePerProgramReplacedOrRemoved) {
     EXPECT_TRUE(CeRunAppAtTime(u"Zadedodu.exe", nullptr));
     EXPECT_TRUE(TimedRegistrations().empty());
     EXPECT_TRUE(CeRunAppAtTime(u"Zadedodu.exe", nullptr));
+}
+
+// Whatever the new time, a program is armed for that time only: an earlier time replaces a later
+// one, the program's name matches without regard to case, and a time that can never come (minute
+// 75) still disarms the old one. Other programs keep theirs.
+TEST(Notify, NewTimeNeverLeavesTheOldOneArmed) {
+    platform::testing::TempRoot root;
+    const SYSTEMTIME other{2007, 1, 0, 10, 8, 0, 0, 0};
+    ASSERT_TRUE(CeRunAppAtTime(u"other.exe", &other));
+    struct Case {
+        LPCWSTR app;
+        SYSTEMTIME at;
+    } const cases[] = {
+        {u"Zadedodu.exe", {2007, 1, 0, 6, 21, 30, 0, 0}},
+        {u"Zadedodu.exe", {2007, 1, 0, 5, 21, 35, 0, 0}},  // earlier than the one it replaces
+        {u"ZADEDODU.EXE", {2007, 1, 0, 7, 9, 30, 0, 0}},
+        {u"zadedodu.exe", {2007, 1, 0, 6, 9, 75, 0, 0}},  // never comes
+        {u"Zadedodu.exe", {2007, 2, 0, 1, 0, 5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CeRunAppAtTime(c.app, &c.at));
+        std::vector<SYSTEMTIME> armed;
+        for (const auto& r : TimedRegistrations()) {
+            if (r.app == u"other.exe") {
+                EXPECT_EQ(r.at.wDay, other.wDay);
+            } else {
+                EXPECT_EQ(platform::Utf16ToUtf8(r.app), "Zadedodu.exe");
+                armed.push_back(r.at);
+            }
+        }
+        ASSERT_EQ(armed.size(), 1u) << "after " << platform::Utf16ToUtf8(c.app);
+        EXPECT_EQ(armed[0].wYear, c.at.wYear);
+        EXPECT_EQ(armed[0].wMonth, c.at.wMonth);
+        EXPECT_EQ(armed[0].wDay, c.at.wDay);
+        EXPECT_EQ(armed[0].wHour, c.at.wHour);
+        EXPECT_EQ(armed[0].wMinute, c.at.wMinute);
+    }
+    EXPECT_EQ(TimedRegistrations().size(), 2u);
 }
 
 TEST(Notify, RegistryWatchIsKeptUntilStopped) {
