@@ -29,7 +29,7 @@ constexpr WCHAR kOutOfRange[] = u"Please enter an hour from 1 to 12 and a minute
 constexpr WCHAR kAm[] = u"AM";
 constexpr WCHAR kPm[] = u"PM";
 
-// Each field takes two digits and is read with room for one character more.
+// Each field takes two digits and is read into room for them and the terminator.
 constexpr int kFieldChars = 2;
 constexpr int kFieldReadUnits = kFieldChars + 1;
 
