@@ -2,52 +2,20 @@
 // contact counts as the owner's, what the chooser offers and selects, what the number line and the
 // main dialog's label show, and what is stored back.
 #include <optional>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "contact_lookup.h"
 #include "dialog_builder.h"
-#include "platform/host/pim.h"
+#include "owner_contacts.h"
 #include "platform/pim.h"
 #include "tarvel_fixture.h"
 
 namespace {
 
 using namespace tarvel_testing;
-using platform::contacts::Contact;
 using platform::testing::DialogBuilder;
 
-constexpr WCHAR kOwnerEmail[] = u"ann@example.com";
 constexpr WCHAR kUntouched[] = u"untouched";
-
-// The owner as most tests know her: every number, the address in the second slot.
-// A contact with just these fields set.
-Contact With(
-    std::initializer_list<std::pair<std::u16string Contact::*, std::u16string_view>> fields) {
-    Contact c;
-    for (const auto& [member, value] : fields) {
-        c.*member = value;
-    }
-    return c;
-}
-
-Contact Owner() {
-    return With({{&Contact::first_name, u"Ann"},
-                 {&Contact::email1, u"ann@home.example"},
-                 {&Contact::email2, kOwnerEmail},
-                 {&Contact::home, u"555 0101"},
-                 {&Contact::home2, u"555 0102"},
-                 {&Contact::business, u"555 0201"},
-                 {&Contact::business2, u"555 0202"},
-                 {&Contact::assistant, u"555 0301"}});
-}
-
-Contact Stranger() {
-    return With({{&Contact::first_name, u"Sam"},
-                 {&Contact::email1, u"sam@example.com"},
-                 {&Contact::home, u"555 9999"}});
-}
 
 INT_PTR PlainProc(HWND, UINT message, WPARAM, LPARAM) {
     return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -74,18 +42,6 @@ class ContactLookup : public TarvelTest {
         }
         page_ = CreateDialogIndirectParamW(nullptr, builder_.Template(), nullptr, PlainProc, 0);
         ASSERT_NE(page_, nullptr);
-    }
-    // The contacts store holds `contacts` and nothing else.
-    void SetContacts(const std::vector<Contact>& contacts) {
-        auto existing = platform::contacts::List();
-        ASSERT_TRUE(existing) << existing.error();
-        for (const Contact& c : *existing) {
-            ASSERT_TRUE(platform::contacts::Remove(c.oid));
-        }
-        for (const Contact& c : contacts) {
-            auto oid = platform::contacts::Add(c);
-            ASSERT_TRUE(oid) << oid.error();
-        }
     }
 
     int LookUp(ContactLookupMode mode) {
@@ -128,8 +84,6 @@ TEST_F(ContactLookup, FillOffersTheOwnersNumbersAndSelectsTheStoredTag) {
     Contact third_address = Owner();
     third_address.email2.clear();
     third_address.email3 = kOwnerEmail;
-    const Contact business_only =
-        With({{&Contact::email1, kOwnerEmail}, {&Contact::business, u"555 0201"}});
     Contact other_case = Owner();
     other_case.email2 = u"Ann@example.com";
     const Contact second_owner = With({{&Contact::email1, kOwnerEmail},
@@ -162,12 +116,19 @@ TEST_F(ContactLookup, FillOffersTheOwnersNumbersAndSelectsTheStoredTag) {
          std::nullopt,
          kUntouched,
          u"W1"},
-        {"only a business number", {business_only}, u"W1", 1, {u"W1"}, u"W1", u"555 0201", u"W1"},
+        {"only a business number",
+         {OwnerAtWorkOnly()},
+         u"W1",
+         1,
+         {u"W1"},
+         u"W1",
+         u"555 0201",
+         u"W1"},
         // The home number is shown although there is none, and entry 0 is selected whatever it is.
-        {"None becomes H1", {business_only}, u"None", 1, {u"W1"}, u"W1", u"", u"H1"},
+        {"None becomes H1", {OwnerAtWorkOnly()}, u"None", 1, {u"W1"}, u"W1", u"", u"H1"},
         {"H1", {Owner()}, u"H1", 1, {u"H1", u"H2", u"W1", u"W2", u"A"}, u"H1", u"555 0101", u"H1"},
         {"a stored tag without its number leaves the selection",
-         {business_only},
+         {OwnerAtWorkOnly()},
          u"A",
          1,
          {u"W1"},

@@ -1,20 +1,16 @@
 // The owner details dialogs as the owner uses them from the main dialog: the owner's name and
 // e-mail address, the emergency number, and the number the call-owner button dials, picked from
 // the owner's contact card or typed in.
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "owner_details.h"
-#include "platform/host/pim.h"
+#include "owner_contacts.h"
 #include "tarvel_fixture.h"
 
 namespace {
 
 using namespace tarvel_testing;
-using platform::contacts::Contact;
 
-constexpr WCHAR kOwnerEmail[] = u"ann@example.com";
 constexpr WCHAR kImproper[] = u"Please make proper entries!";
 
 // The byte count a value was stored with; 0 when it is missing.
@@ -29,43 +25,6 @@ DWORD StoredBytes(LPCWSTR path, LPCWSTR name) {
     }
     RegCloseKey(key);
     return size;
-}
-
-void AddContact(const Contact& contact) {
-    auto oid = platform::contacts::Add(contact);
-    ASSERT_TRUE(oid) << oid.error();
-}
-
-// A contact with just these fields set.
-Contact With(
-    std::initializer_list<std::pair<std::u16string Contact::*, std::u16string_view>> fields) {
-    Contact c;
-    for (const auto& [member, value] : fields) {
-        c.*member = value;
-    }
-    return c;
-}
-
-Contact Owner() {
-    return With({{&Contact::first_name, u"Ann"},
-                 {&Contact::email1, kOwnerEmail},
-                 {&Contact::home, u"555 0101"},
-                 {&Contact::home2, u"555 0102"},
-                 {&Contact::business, u"555 0201"},
-                 {&Contact::business2, u"555 0202"},
-                 {&Contact::assistant, u"555 0301"}});
-}
-
-Contact OwnerAtWorkOnly() {
-    return With({{&Contact::first_name, u"Ann"},
-                 {&Contact::email1, kOwnerEmail},
-                 {&Contact::business, u"555 0201"}});
-}
-
-Contact Stranger() {
-    return With({{&Contact::first_name, u"Sam"},
-                 {&Contact::email1, u"sam@example.com"},
-                 {&Contact::home, u"555 9999"}});
 }
 
 // Clears a field of up to 60 characters, then types `text`.
@@ -321,14 +280,7 @@ TEST_F(OwnerDetails, OwnerNumberFromTheContactCard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto existing = platform::contacts::List();
-        ASSERT_TRUE(existing);
-        for (const Contact& old : *existing) {
-            ASSERT_TRUE(platform::contacts::Remove(old.oid));
-        }
-        for (const Contact& contact : c.contacts) {
-            AddContact(contact);
-        }
+        SetContacts(c.contacts);
         ASSERT_EQ(WriteSettingText(settings::COData, c.stored), ERROR_SUCCESS);
         const INT_PTR result =
             RunInProcess(IDD_OWNER_NUMBER, OwnerNumberDlgProc, [&c](ScriptedUser& user) {
@@ -353,7 +305,7 @@ TEST_F(OwnerDetails, ATypedNumberDoesNotOutliveItsOpening) {
     ASSERT_EQ(ReadText(settings::COData), u"5550123");
 
     // The owner's card appears; OK now stores the choice, not the hidden field's text.
-    AddContact(Owner());
+    SetContacts({Owner()});
     RunInProcess(IDD_OWNER_NUMBER, OwnerNumberDlgProc, [](ScriptedUser& user) {
         ExpectEntryList(user, {u"H1", u"H2", u"W1", u"W2", u"A"})
             .ExpectText(IDC_OWNER_NUMBER_VALUE, u"555 0301")  // the last number read
@@ -399,7 +351,7 @@ TEST_F(OwnerDetails, CancelAndEnterStoreNothing) {
 }
 
 TEST_F(OwnerDetails, CancelInTheEntryListStoresNothing) {
-    AddContact(Owner());
+    SetContacts({Owner()});
     ASSERT_EQ(WriteSettingText(settings::COData, u"W1"), ERROR_SUCCESS);
     const std::string before = DumpRegistry();
     RunInProcess(IDD_OWNER_NUMBER, OwnerNumberDlgProc, [](ScriptedUser& user) {
