@@ -13,13 +13,6 @@
 #include "shared/settings_schema.h"
 #include "tarvel.h"
 
-// The application's copy of COData, shared with the main dialog: what the owner number dialog
-// stored last, or what was last read.
-extern WCHAR COData[kTextReadLimitUnits];
-WCHAR COData[kTextReadLimitUnits] = u"None";
-// 1 once the text of the owner number dialog's number field changed since the dialog opened: OK
-// then stores that text instead of the chosen tag.
-extern DWORD CallNumberTyped;
 DWORD CallNumberTyped = 0;
 
 namespace {
@@ -148,26 +141,27 @@ void InitOwnerNumber(HWND dialog) {
     Show(dialog, IDC_OWNER_NUMBER_VALUE, false);
     Show(dialog, IDC_OWNER_NUMBER_EDIT, true);
     Show(dialog, IDC_OWNER_NUMBER_UNDERLINE, true);
-    ReadSettingText(settings::COData, COData);
-    SetDlgItemTextW(dialog, IDC_OWNER_NUMBER_EDIT, lstrcmpW(COData, u"None") == 0 ? u"" : COData);
+    ReadSettingText(settings::COData, CODataBuffer);
+    SetDlgItemTextW(dialog, IDC_OWNER_NUMBER_EDIT,
+                    lstrcmpW(CODataBuffer, u"None") == 0 ? u"" : CODataBuffer);
     SetDlgItemTextW(dialog, IDC_OWNER_NUMBER_LABEL, u"Enter the Owner Number:");
 }
 
 void OnOwnerNumberOk(HWND dialog) {
     if (CallNumberTyped == 1) {
-        COData[0] = 0;
-        GetDlgItemTextW(dialog, IDC_OWNER_NUMBER_EDIT, COData, kTypedNumberUnits);
-        WriteSettingText(settings::COData, COData);
+        CODataBuffer[0] = 0;
+        GetDlgItemTextW(dialog, IDC_OWNER_NUMBER_EDIT, CODataBuffer, kTypedNumberUnits);
+        WriteSettingText(settings::COData, CODataBuffer);
     } else {
-        lstrcpynW(COData, kNoTag, kTextReadLimitUnits);
+        lstrcpynW(CODataBuffer, kNoTag, kTextReadLimitUnits);
         HWND combo = GetDlgItem(dialog, IDC_OWNER_NUMBER_TAGS);
         const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
         if (selected != CB_ERR &&
             SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0) < kTagUnits) {
             SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected),
-                         reinterpret_cast<LPARAM>(COData));
+                         reinterpret_cast<LPARAM>(CODataBuffer));
         }
-        WriteSettingTextBytes(settings::COData, COData, kCODataTagBytes);
+        WriteSettingTextBytes(settings::COData, CODataBuffer, kCODataTagBytes);
     }
     EndDialog(dialog, IDOK);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/types.h"
 #include "platform/user.h"
+#include "shared/settings_schema.h"
 
 // --- Process-wide state ------------------------------------------------------------------------
 
@@ -22,6 +23,22 @@ extern DWORD PasswordVerified;
 extern DWORD OpenedFromMainDialog;
 // Strength (1 to 3) of the text on the set-password page, shown again by the reconfirm page.
 extern DWORD PasswordStrength;
+
+// The main dialog's copies of settings, each read with room for 500 bytes. A read replaces a copy
+// only when it succeeds, so a missing value leaves what was there, at first the default ("yes",
+// "None", "911", "yes", "09", "00", "PM", "no").
+extern WCHAR CallOwnerBuffer[kTextReadLimitUnits];
+extern WCHAR CODataBuffer[kTextReadLimitUnits];
+extern WCHAR CEDataBuffer[kTextReadLimitUnits];
+extern WCHAR ClockBuffer[kTextReadLimitUnits];
+extern WCHAR HourBuffer[kTextReadLimitUnits];
+extern WCHAR MinuitBuffer[kTextReadLimitUnits];
+extern WCHAR AMPMBuffer[kTextReadLimitUnits];
+extern WCHAR UnAssignBuffer[kTextReadLimitUnits];
+
+// 1 once the text of the owner number dialog's number field changed since the dialog opened: OK
+// then stores that text instead of the chosen tag.
+extern DWORD CallNumberTyped;
 
 // Puts the shared state above (not the instance) and CurrentPassword back to their values at
 // start.

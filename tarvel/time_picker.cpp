@@ -16,12 +16,6 @@
 #include "shared/settings_schema.h"
 #include "tarvel.h"
 
-// The application's copies of the stored time, shared with the main dialog's label; they start
-// with the first-run defaults and take what OK stores.
-WCHAR Hour[kTextReadLimitUnits] = u"09";
-WCHAR Minuit[kTextReadLimitUnits] = u"00";
-WCHAR AMPM[kTextReadLimitUnits] = u"PM";
-
 namespace {
 
 constexpr WCHAR kOops[] = u"Oops...";
@@ -67,9 +61,9 @@ void ShowTwoDigits(HWND dialog, int control, int number) {
 
 void ShowCurrentTime(HWND dialog) {
     // A value that cannot be read leaves the copy as it was.
-    ReadSettingText(settings::Hour, Hour);
-    ReadSettingText(settings::Minuit, Minuit);
-    ReadSettingText(settings::AMPM, AMPM);
+    ReadSettingText(settings::Hour, HourBuffer);
+    ReadSettingText(settings::Minuit, MinuitBuffer);
+    ReadSettingText(settings::AMPM, AMPMBuffer);
 
     SYSTEMTIME now = {};
     GetLocalTime(&now);
@@ -104,9 +98,9 @@ void StoreTime() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
         return;
     }
-    SetTextAndFlush(key, settings::Hour.name, Hour, settings::Hour.bytes);
-    SetTextAndFlush(key, settings::Minuit.name, Minuit, settings::Minuit.bytes);
-    SetTextAndFlush(key, settings::AMPM.name, AMPM, settings::AMPM.bytes);
+    SetTextAndFlush(key, settings::Hour.name, HourBuffer, settings::Hour.bytes);
+    SetTextAndFlush(key, settings::Minuit.name, MinuitBuffer, settings::Minuit.bytes);
+    SetTextAndFlush(key, settings::AMPM.name, AMPMBuffer, settings::AMPM.bytes);
     RegCloseKey(key);
 }
 
@@ -143,9 +137,9 @@ void OnOk(HWND dialog) {
     }
     CeRunAppAtTime(kEventTriggerProgram, &target);
 
-    lstrcpynW(Hour, hour_text, kTextReadLimitUnits);
-    lstrcpynW(Minuit, minute_text, kTextReadLimitUnits);
-    lstrcpynW(AMPM, half, kTextReadLimitUnits);
+    lstrcpynW(HourBuffer, hour_text, kTextReadLimitUnits);
+    lstrcpynW(MinuitBuffer, minute_text, kTextReadLimitUnits);
+    lstrcpynW(AMPMBuffer, half, kTextReadLimitUnits);
     StoreTime();
     EndDialog(dialog, IDOK);
 }

@@ -280,7 +280,10 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
             refused = it->refused->second;
             return true;
         }
-        return it->handled >= seq;
+        // Another program's window came in front (a lock screen over the program that asked for
+        // the lock, which waits until it is unlocked): the person now faces that one.
+        const Client* now_front = Front();
+        return it->handled >= seq || (now_front != nullptr && now_front->id != target);
     });
     if (refused) {
         return std::unexpected(ApiError{409, *refused});

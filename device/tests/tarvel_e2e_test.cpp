@@ -13,6 +13,14 @@ namespace {
 constexpr char kGeneral[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\General";
 constexpr char kUninstallPassword[] = "1306";
 constexpr char kUninstallOk[] = "32785";
+constexpr char kSettings[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings";
+// The main dialog's Auto Lock box, the verify dialog's field and OK, the lock screen's field and
+// OK.
+constexpr char kAutoLock[] = "1000";
+constexpr char kVerifyField[] = "1096";
+constexpr char kDialogOk[] = "32785";
+constexpr char kLockField[] = "1008";
+constexpr char kLockOk[] = "40003";
 
 bool Matches(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern));
@@ -79,6 +87,42 @@ TEST_F(TarvelTest, TheStartScreenOpensTarvel) {
     ASSERT_EQ(Tool({"key", "escape"}).code, 0);
     EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
     device_.WaitForScreen(IsStartScreen);
+}
+
+TEST_F(TarvelTest, MainDialogSettingsLockTheDevice) {
+    device_.BootWithSuite();
+    ASSERT_EQ(Tool({"start", "tarvel.exe"}).code, 0);
+    WaitForTemplate(105);
+
+    // The first protected change asks for the password; "Screen on" is stored as "Power off".
+    ASSERT_EQ(Tool({"pick", kAutoLock, "1"}).code, 0);
+    WaitForTemplate(118);
+    ASSERT_EQ(Tool({"type", kVerifyField, kOwnerPassword}).code, 0);
+    const ToolResult verified = Tool({"menu", kDialogOk});
+    ASSERT_EQ(verified.code, 0) << verified.err;
+    EXPECT_TRUE(Matches(verified.out, "\\(template 105\\)")) << verified.out;
+    EXPECT_EQ(device_.RegGet(kSettings, "AutoLock"), "Power off");
+
+    // Now waking the device locks it, above the main dialog.
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    WaitForTemplate(103);
+    ASSERT_EQ(Tool({"type", kLockField, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", kLockOk}).code, 0);
+    WaitForTemplate(105);
+
+    // Lock Now locks at once; the password brings the main dialog back in front.
+    const ToolResult lock_now = Tool({"menu", "Lock Now"});
+    ASSERT_EQ(lock_now.code, 0) << lock_now.err;
+    WaitForTemplate(103);
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockType"), "By: Lock Now");
+    ASSERT_EQ(Tool({"type", kLockField, kOwnerPassword}).code, 0);
+    const ToolResult unlocked = Tool({"menu", kLockOk});
+    ASSERT_EQ(unlocked.code, 0) << unlocked.err;
+    WaitForTemplate(105);
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
+
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);
+    EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
              SetText(HKEY_LOCAL_MACHINE, kGeneralKey, u"Uninstall", u"1");
          },
          IDD_MAIN},
-        {"base key without General", [] { CreateKey(HKEY_LOCAL_MACHINE, kTarvelKey); }, IDD_MAIN},
+        {"base key without General (the main dialog says its settings are missing)",
+         [] { CreateKey(HKEY_LOCAL_MACHINE, kTarvelKey); }, IDD_MAIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,7 +53,11 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
         c.setup();
         // Every one of them is left with its Cancel, which ends tarvel with 0.
         const int dialog = c.dialog;
-        EXPECT_TARVEL_EXITS(0, [dialog](ScriptedUser& user) {
+        const bool no_settings = std::string(c.what).starts_with("base key without General");
+        EXPECT_TARVEL_EXITS(0, [dialog, no_settings](ScriptedUser& user) {
+            if (no_settings) {
+                user.ExpectMessageBox(u"Oops...", u"Improper Registry Settings").Answer(IDOK);
+            }
             user.ExpectDialog(dialog);
             if (dialog == IDD_UNINSTALL) {
                 user.Choose(ID_CANCEL);

@@ -4,9 +4,10 @@
 // Most ways out of tarvel end the process, so a run of tarvel happens in a child process (a death
 // test) with the scripted user, and the parent checks the exit code and what the registry holds
 // afterwards. A step that fails in the child ends it with kScriptFailed instead of its own code,
-// and its failures and the last screen reach the parent's report on standard error.
+// and its failures (with the screen) reach the parent's report on standard error.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,31 +44,31 @@ inline ScriptedUser*& RunningUser() {
     return user;
 }
 
+// In a death test's child gtest reports to no one, so the child collects its own failures.
+inline ::testing::TestPartResultArray& ChildFailures() {
+    static ::testing::TestPartResultArray failures;
+    return failures;
+}
+
 inline void CheckScriptAtExit() {
     if (RunningUser() != nullptr) {
         RunningUser()->Finish();
     }
-    if (::testing::Test::HasFailure()) {
-        if (RunningUser() != nullptr) {
-            std::fprintf(stderr, "%s\n",
-                         platform::user::RenderScreen(RunningUser()->LastScreen()).c_str());
+    const ::testing::TestPartResultArray& failures = ChildFailures();
+    if (failures.size() > 0) {
+        for (int i = 0; i < failures.size(); ++i) {
+            const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
+            std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?",
+                         r.line_number(), r.message());
         }
         _exit(kScriptFailed);
     }
 }
 
-class FailuresToStderr : public ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed()) {
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                         result.line_number(), result.summary());
-        }
-    }
-};
-
 // Runs tarvel as the platform starts it, with `script` as the user; never returns.
 [[noreturn]] inline void RunTarvel(const std::function<void(ScriptedUser&)>& script) {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
+    new ::testing::ScopedFakeTestPartResultReporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &ChildFailures());
     ScriptedUser user;
     RunningUser() = &user;
     std::atexit(CheckScriptAtExit);
@@ -76,8 +77,8 @@ class FailuresToStderr : public ::testing::EmptyTestEventListener {
     std::exit(WinMain(GetModuleHandleW(nullptr), nullptr, command_line, SW_SHOW));
 }
 
-#define EXPECT_TARVEL_EXITS(code, script) \
-    EXPECT_EXIT(::tarvel_testing::RunTarvel(script), ::testing::ExitedWithCode(code), "")
+#define EXPECT_TARVEL_EXITS(code, ...) \
+    EXPECT_EXIT(::tarvel_testing::RunTarvel(__VA_ARGS__), ::testing::ExitedWithCode(code), "")
 
 // Runs one dialog of tarvel in this process, as the dialog that opens it would; for the ways
 // through a dialog that do not end the process.
