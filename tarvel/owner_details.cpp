@@ -141,6 +141,8 @@ void InitOwnerNumber(HWND dialog) {
     Show(dialog, IDC_OWNER_NUMBER_VALUE, false);
     Show(dialog, IDC_OWNER_NUMBER_EDIT, true);
     Show(dialog, IDC_OWNER_NUMBER_UNDERLINE, true);
+    // No more than COData keeps: a longer number would be stored cut.
+    SendDlgItemMessageW(dialog, IDC_OWNER_NUMBER_EDIT, EM_LIMITTEXT, settings::COData.maxChars, 0);
     ReadSettingText(settings::COData, CODataBuffer);
     SetDlgItemTextW(dialog, IDC_OWNER_NUMBER_EDIT,
                     lstrcmpW(CODataBuffer, u"None") == 0 ? u"" : CODataBuffer);

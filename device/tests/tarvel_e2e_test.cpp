@@ -21,6 +21,11 @@ constexpr char kVerifyField[] = "1096";
 constexpr char kDialogOk[] = "32785";
 constexpr char kLockField[] = "1008";
 constexpr char kLockOk[] = "40003";
+// The main dialog's "..." of the lock time, and the time picker's hour, minute and AM/PM.
+constexpr char kTimeButton[] = "1201";
+constexpr char kTimeHour[] = "1341";
+constexpr char kTimeMinute[] = "1342";
+constexpr char kTimeHalf[] = "1204";
 
 bool Matches(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern));
@@ -123,6 +128,34 @@ TEST_F(TarvelTest, MainDialogSettingsLockTheDevice) {
 
     ASSERT_EQ(Tool({"key", "escape"}).code, 0);
     EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
+}
+
+TEST_F(TarvelTest, TheLockTimeChosenInThePickerLocksTheDevice) {
+    device_.BootWithSuite();
+    ASSERT_EQ(Tool({"start", "tarvel.exe"}).code, 0);
+    WaitForTemplate(105);
+
+    // "On Time:", then the time picker: 10:30 AM, half an hour after the device's 10:00.
+    ASSERT_EQ(Tool({"pick", kAutoLock, "2"}).code, 0);
+    WaitForTemplate(118);
+    ASSERT_EQ(Tool({"type", kVerifyField, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", kDialogOk}).code, 0);
+    ASSERT_EQ(Tool({"click", kTimeButton}).code, 0);
+    WaitForTemplate(127);
+    ASSERT_EQ(Tool({"type", kTimeHour, "\b\b10"}).code, 0);
+    ASSERT_EQ(Tool({"type", kTimeMinute, "\b\b30"}).code, 0);
+    ASSERT_EQ(Tool({"pick", kTimeHalf, "0"}).code, 0);
+    const ToolResult chosen = Tool({"menu", kDialogOk});
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_TRUE(Matches(chosen.out, "\"10:30 AM\"")) << chosen.out;
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);  // tarvel ends; the timer stays armed
+
+    ASSERT_EQ(Tool({"clock", "set", "2030-03-04T10:31:00"}).code, 0);
+    WaitForTemplate(103);
+    EXPECT_EQ(device_.RegGet(kGeneral, "LockType"), "By: On Time");
+    ASSERT_EQ(Tool({"type", kLockField, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", kLockOk}).code, 0);
+    device_.WaitForScreen(IsStartScreen);
 }
 
 }  // namespace
