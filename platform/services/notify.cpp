@@ -10,6 +10,7 @@
 // programs; nothing here starts anything.
 #include "platform/host/notify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,11 @@ namespace {
 constexpr WCHAR kEventsKey[] = u"System\\Notifications\\Events";
 constexpr WCHAR kTimersKey[] = u"System\\Notifications\\Timers";
 constexpr WCHAR kRegistryKey[] = u"System\\Notifications\\Registry";
+
+platform::notify::Faults& ProcessFaults() {
+    static platform::notify::Faults faults;
+    return faults;
+}
 
 // An open key that closes itself.
 class Key {
@@ -159,6 +165,11 @@ std::u16string RootName(HKEY root) {
 BOOL CeRunAppAtEvent(LPCWSTR app, LONG event) {
     if (!IsPlainName(app) || event < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (std::ranges::find(ProcessFaults().refused_events, event) !=
+        ProcessFaults().refused_events.end()) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     if (event == NOTIFICATION_EVENT_NONE) {
@@ -319,6 +330,10 @@ bool ConditionMet(const NOTIFICATIONCONDITION& condition, std::optional<DWORD> v
             return masked <= target;
     }
     return false;
+}
+
+void SetFaults(const Faults& faults) {
+    ProcessFaults() = faults;
 }
 
 }  // namespace platform::notify

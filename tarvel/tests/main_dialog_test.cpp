@@ -158,6 +158,25 @@ TEST_F(MainDialog, RegistersTheEventTriggerOnceHoweverOftenItOpens) {
     EXPECT_EQ(watches[0].name, u"WirelessModeoff");
 }
 
+TEST_F(MainDialog, AFailedRegistrationSaysSoAndTheDialogStillOpens) {
+    EXPECT_TARVEL_EXITS(0, [](ScriptedUser& user) {
+        platform::notify::SetFaults(
+            {.refused_events = {NOTIFICATION_EVENT_NET_DISCONNECT, NOTIFICATION_EVENT_WAKEUP}});
+        user.ExpectMessageBox(u"Warning", u"NOTIFICATION ERROR -- NET_DISCONNECT", 0)
+            .Answer(IDOK)
+            .ExpectMessageBox(u"Warning", u"NOTIFICATION ERROR -- WAKEUP", 0)
+            .Answer(IDOK)
+            .ExpectDialog(IDD_MAIN)
+            .TapTitleButton();
+    });
+    std::vector<LONG> events;
+    for (const auto& r : platform::notify::EventRegistrations()) {
+        events.push_back(r.event);
+    }
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<LONG>{2, 7, 9}));
+}
+
 // --- The password gate -------------------------------------------------------------------------
 
 // One control (or menu command) through the gate: with no password in force, with the

@@ -35,4 +35,11 @@ std::vector<RegistryWatch> RegistryWatches();
 // Whether a watched value meets its condition (a missing value never does).
 bool ConditionMet(const NOTIFICATIONCONDITION& condition, std::optional<DWORD> value);
 
+// Test seam: this process's CeRunAppAtEvent fails (ERROR_ACCESS_DENIED, nothing registered) for
+// these events; an empty list restores it.
+struct Faults {
+    std::vector<LONG> refused_events;
+};
+void SetFaults(const Faults& faults);
+
 }  // namespace platform::notify
