@@ -210,9 +210,13 @@ TEST_F(LostAndFound, StoresTheSelectedColourIndexOrNone) {
         DWORD after;
     } const cases[] = {
         {12, 1, u"", kNoColor},  // past the list: nothing selected
-        {kNoColor, 1, u"", kNoColor}, {12, 1, u"Pea Green", 6}, {3, 1, u"", 3}, {3, 1, u"Peach", 7},
-        {0, 1, u"Yellow", 11},        {5, 0, u"", 5},  // the hidden list's selection is stored all
-                                                       // the same
+        {kNoColor, 1, u"", kNoColor},
+        {12, 1, u"Pea Green", 6},
+        {3, 1, u"", 3},
+        {3, 1, u"Peach", 7},
+        {0, 1, u"Yellow", 11},
+        // The hidden list's selection is stored all the same.
+        {5, 0, u"", 5},
         {12, 0, u"", kNoColor},
     };
     for (const Case& c : cases) {
