@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "remote_lock.h"
-#include "tarvel_fixture.h"
+#include "remote_lock_fixture.h"
 
 namespace {
 
@@ -17,35 +17,6 @@ const std::vector<std::u16string> kColorNames = {
     u"Baby Blue", u"Blue",  u"Green", u"Jade",   u"Lavender", u"Lime",
     u"Pea Green", u"Peach", u"Pink",  u"Purple", u"Teal",     u"Yellow",
 };
-
-DWORD StoredNumber(const SettingValue& value) {
-    DWORD number = 0xDEADBEEF;
-    ReadSettingNumber(value, &number);
-    return number;
-}
-
-// The byte count a value was stored with; 0 when it is missing.
-DWORD StoredBytes(const SettingValue& value) {
-    HKEY key = nullptr;
-    DWORD bytes = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, value.key, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegQueryValueExW(key, value.name, nullptr, nullptr, nullptr, &bytes);
-        RegCloseKey(key);
-    }
-    return bytes;
-}
-
-// Clears a field of up to 40 characters, then types `text`.
-std::u16string Retype(std::u16string_view text) {
-    return std::u16string(40, u'\b') + std::u16string(text);
-}
-
-ScriptedUser& ExpectNoColorSelected(ScriptedUser& user) {
-    return user.Expect("no colour selected", [](const Screen& s) {
-        const WindowNode* combo = s.Find(IDC_LF_COLOR);
-        return combo != nullptr && combo->selection.value_or(0) == -1;
-    });
-}
 
 INT_PTR RunLostAndFound(const std::function<void(ScriptedUser&)>& script) {
     return RunInProcess(IDD_LOST_AND_FOUND, LostAndFoundDlgProc, [&script](ScriptedUser& user) {
@@ -227,7 +198,7 @@ TEST_F(LostAndFound, StoresTheSelectedColourIndexOrNone) {
         RunLostAndFound([&c](ScriptedUser& user) {
             user.ExpectVisible(IDC_LF_COLOR, c.check_color != 0);
             if (c.stored >= kColorNames.size()) {
-                ExpectNoColorSelected(user);
+                ExpectNothingSelected(user, IDC_LF_COLOR);
             } else {
                 user.ExpectSelection(IDC_LF_COLOR, kColorNames[c.stored]);
             }
@@ -344,25 +315,14 @@ TEST_F(LostAndFound, EachOpeningShowsWhatIsStoredNow) {
 
 TEST_F(LostAndFound, CancelEscapeAndCloseStoreNothing) {
     const std::string before = DumpRegistry();
-    enum class Way { Cancel, Escape, Close };
-    for (Way way : {Way::Cancel, Way::Escape, Way::Close}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        const INT_PTR result = RunLostAndFound([way](ScriptedUser& user) {
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.what);
+        const INT_PTR result = RunLostAndFound([&way](ScriptedUser& user) {
             user.Type(IDC_LF_NAME, u"Bob")
                 .Type(IDC_LF_PHONE, u"5550123456")
                 .Pick(IDC_LF_COLOR, u"Blue")
                 .Click(IDC_LF_REWARD);
-            switch (way) {
-                case Way::Cancel:
-                    user.Choose(u"Cancel");
-                    break;
-                case Way::Escape:
-                    user.Escape();
-                    break;
-                case Way::Close:
-                    user.Close();  // ends the dialog only; the program goes on
-                    break;
-            }
+            way.take(user);
         });
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(DumpRegistry(), before);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "remote_lock.h"
-#include "tarvel_fixture.h"
+#include "remote_lock_fixture.h"
 
 namespace {
 
@@ -17,26 +17,6 @@ constexpr WCHAR kLockSyntax[] = u"[FILTER] LOCK [PWD].                ";
 constexpr WCHAR kNoteSyntax[] = u"[FILTER] NOTE [PWD] [MSG].          ";
 constexpr WCHAR kKillSyntax[] = u"[FILTER] KILL [PWD]";
 constexpr WCHAR kHeader[] = u"Remote Lock:                                    ";
-
-DWORD StoredBytes(const SettingValue& value) {
-    HKEY key = nullptr;
-    DWORD bytes = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, value.key, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegQueryValueExW(key, value.name, nullptr, nullptr, nullptr, &bytes);
-        RegCloseKey(key);
-    }
-    return bytes;
-}
-
-DWORD StoredNumber(const SettingValue& value) {
-    DWORD number = 0xDEADBEEF;
-    ReadSettingNumber(value, &number);
-    return number;
-}
-
-std::u16string Retype(std::u16string_view text) {
-    return std::u16string(40, u'\b') + std::u16string(text);
-}
 
 // Exactly what was drawn on the syntax line since it was last painted: `text`, or nothing.
 ScriptedUser& ExpectSyntax(ScriptedUser& user, std::optional<std::u16string> text) {
@@ -62,13 +42,6 @@ ScriptedUser& ExpectTypeLines(ScriptedUser& user, bool lock, bool note) {
         .ExpectVisible(IDC_FILTER_MSG, note)
         .ExpectVisible(IDC_FILTER_PWD)
         .ExpectVisible(IDC_FILTER_SPACE_NOTE);
-}
-
-ScriptedUser& ExpectNoTypeSelected(ScriptedUser& user) {
-    return user.Expect("no request type selected", [](const Screen& s) {
-        const WindowNode* combo = s.Find(IDC_FILTER_TYPE);
-        return combo != nullptr && combo->selection.value_or(0) == -1;
-    });
 }
 
 INT_PTR RunSettings(const std::function<void(ScriptedUser&)>& script) {
@@ -195,18 +168,11 @@ TEST_F(RemoteLock, TheLostAndFoundBoxShowsItsButtonAndIsStoredOnOk) {
 
 TEST_F(RemoteLock, SettingsCancelEscapeAndCloseStoreNothing) {
     const std::string before = DumpRegistry();
-    enum class Way { Cancel, Escape, Close };
-    for (Way way : {Way::Cancel, Way::Escape, Way::Close}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        const INT_PTR result = RunSettings([way](ScriptedUser& user) {
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.what);
+        const INT_PTR result = RunSettings([&way](ScriptedUser& user) {
             user.Pick(IDC_REMOTE_SMS_FORMS, u"SMS: Secure only").Click(IDC_REMOTE_LOST_AND_FOUND);
-            if (way == Way::Cancel) {
-                user.Choose(u"Cancel");
-            } else if (way == Way::Escape) {
-                user.Escape();
-            } else {
-                user.Close();  // ends the dialog only; the program goes on
-            }
+            way.take(user);
         });
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(DumpRegistry(), before);
@@ -291,7 +257,7 @@ TEST_F(RemoteLock, TheFilterDialogShowsTheStoredRequestType) {
             if (c.selected) {
                 user.ExpectSelection(IDC_FILTER_TYPE, *c.selected);
             } else {
-                ExpectNoTypeSelected(user);
+                ExpectNothingSelected(user, IDC_FILTER_TYPE);
             }
             ExpectSyntax(user, c.syntax);
             ExpectTypeLines(user, c.lock_lines, c.note_lines).Choose(u"Cancel");
@@ -304,7 +270,7 @@ TEST_F(RemoteLock, OkWithKillStoredStoresNothing) {
     ASSERT_EQ(WriteSettingText(settings::RLMData, kRemoteRequestKill), ERROR_SUCCESS);
     const std::string before = DumpRegistry();
     const INT_PTR result = RunFilter([](ScriptedUser& user) {
-        ExpectNoTypeSelected(user).Type(IDC_FILTER_WORD, u"Typed").Choose(u"OK");
+        ExpectNothingSelected(user, IDC_FILTER_TYPE).Type(IDC_FILTER_WORD, u"Typed").Choose(u"OK");
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(DumpRegistry(), before);
@@ -450,18 +416,11 @@ TEST_F(RemoteLock, AMissingWordLeavesTheWorkingCopy) {
 TEST_F(RemoteLock, FilterCancelEscapeAndCloseStoreNothing) {
     ASSERT_EQ(WriteSettingText(settings::RLMData, kRemoteRequestLock), ERROR_SUCCESS);
     const std::string before = DumpRegistry();
-    enum class Way { Cancel, Escape, Close };
-    for (Way way : {Way::Cancel, Way::Escape, Way::Close}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        const INT_PTR result = RunFilter([way](ScriptedUser& user) {
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.what);
+        const INT_PTR result = RunFilter([&way](ScriptedUser& user) {
             user.Pick(IDC_FILTER_TYPE, u"Note Message").Type(IDC_FILTER_WORD, Retype(u"Other"));
-            if (way == Way::Cancel) {
-                user.Choose(u"Cancel");
-            } else if (way == Way::Escape) {
-                user.Escape();
-            } else {
-                user.Close();
-            }
+            way.take(user);
         });
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(DumpRegistry(), before);
