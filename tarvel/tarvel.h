@@ -104,3 +104,15 @@ bool IsProperEmail(LPCWSTR email);
 
 // The About dialog (template 132); "OK" ends it.
 INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// --- Remote lock configuration (remote_lock.cpp) -----------------------------------------------
+
+// The remote request filter dialog's working copies of the two filter words:
+// "TarvelSecurityForTreo" at start, then what the dialog last read or saved; a missing value leaves
+// a copy as it was.
+inline constexpr int kFilterWordChars = 25;
+extern WCHAR RLMLockFilterBuffer[kFilterWordChars + 1];
+extern WCHAR RLMNoteFilterBuffer[kFilterWordChars + 1];
+// 1 from the opening of the filter dialog until the owner picks a request type in it; until then
+// every repaint draws the syntax line of the stored request type.
+extern DWORD RequestSyntaxRepaint;
