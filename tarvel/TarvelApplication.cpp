@@ -50,6 +50,9 @@ void ResetTarvelState() {
     for (const auto& d : defaults) {
         lstrcpynW(d.buffer, d.text, kTextReadLimitUnits);
     }
+    lstrcpynW(RLMLockFilterBuffer, u"TarvelSecurityForTreo", kFilterWordChars + 1);
+    lstrcpynW(RLMNoteFilterBuffer, u"TarvelSecurityForTreo", kFilterWordChars + 1);
+    RequestSyntaxRepaint = 0;
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
