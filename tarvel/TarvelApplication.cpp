@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "configuration_sheet.h"
 #include "dialog_helpers.h"
+#include "lock_note.h"
 #include "platform/notify.h"
 #include "platform/registry.h"
 #include "resource.h"
@@ -40,6 +42,7 @@ void ResetTarvelState() {
     OpenedFromMainDialog = 0;
     PasswordStrength = 0;
     CallNumberTyped = 0;
+    NoteCancelled = 0;
     CurrentPassword[0] = 0;
     const struct {
         WCHAR* buffer;
@@ -429,6 +432,16 @@ void OnMoreButton(HWND dialog, int button) {
                 SetDlgItemTextW(dialog, IDC_MAIN_OWNER_NUMBER, CODataBuffer);
             }
             break;
+        case IDC_MAIN_NOTE_BUTTON:
+            // Left with Cancel, the dialog goes back to "Show Clock" on screen only: the stored
+            // Clock and LockNote keep their texts.
+            RunDialog(IDD_LOCK_NOTE, LockNoteDlgProc);
+            if (NoteCancelled == 1) {
+                Check(dialog, IDC_MAIN_SHOW_CLOCK, true);
+                Check(dialog, IDC_MAIN_SHOW_MESSAGE, false);
+                Show(dialog, IDC_MAIN_NOTE_BUTTON, false);
+            }
+            break;
         default:
             break;
     }
@@ -462,6 +475,9 @@ void OnConfigure(HWND dialog) {
     }
     PasswordVerified = 0;
     RunDialog(IDD_VERIFY_PASSWORD, VerifyPasswordDlgProc, dialog);
+    if (PasswordVerified == 1) {
+        RunConfigurationSheet();
+    }
 }
 
 bool OnCommand(HWND dialog, int command) {

@@ -350,7 +350,12 @@ TEST_F(MainDialog, LockNowWithoutPasswordSaysSystemLockout) {
 TEST_F(MainDialog, ConfigureAsksEveryTime) {
     OnMainDialog([](ScriptedUser& user) {
         user.Choose(u"&Configure");
-        Verify(user).ExpectDialog(IDD_MAIN).Choose(u"&Configure");
+        // Verified, it opens the configuration sheet; closed, the main dialog is back.
+        Verify(user)
+            .ExpectTitle(u"Configuration")
+            .TapTitleButton()
+            .ExpectDialog(IDD_MAIN)
+            .Choose(u"&Configure");
         RefuseVerification(user);
     });
 }
