@@ -72,9 +72,7 @@ std::size_t Units(const std::string& utf8) {
 struct View {
     enum Kind { kPage, kBox, kElsewhere } kind = kElsewhere;
     int template_id = 0;
-    std::string caption;  // a message box's
-    std::string message;
-    Json window;  // tarvel's window in front
+    Json window;  // tarvel's page in front, or its message box
     std::string described;
 
     bool Shows(const Page& page) const { return kind == kPage && template_id == page.template_id; }
@@ -107,9 +105,8 @@ View Look(const Json& screen, long pid) {
     const std::string kind = Text(view.window, "kind");
     if (kind == "messagebox") {
         view.kind = View::kBox;
-        view.caption = Text(view.window, "text");
-        view.message = Text(view.window, "message");
-        view.described = "the message box " + Quoted(view.caption) + ": " + Quoted(view.message);
+        view.described = "the message box " + Quoted(Text(view.window, "text")) + ": " +
+                         Quoted(Text(view.window, "message"));
     } else if (kind == "dialog" && view.window.value("template_id", 0) != 0) {
         view.kind = View::kPage;
         view.template_id = view.window.value("template_id", 0);

@@ -26,7 +26,7 @@ constexpr std::array kVerbs = {
     Verb{"install", kInstallUsage, "install the suite into the device", RunInstall},
     Verb{"uninstall", kUninstallUsage, "remove the suite from the device", RunUninstall},
     Verb{"provision", kProvisionUsage,
-         "go through tarvel's first run on the running device's screen (--force: again)",
+         "set the running device up through tarvel's first run on its screen (--force: again)",
          RunProvision},
     Verb{"run", kRunUsage, "start a program of the device, wait, exit with its exit code",
          RunProgram},
