@@ -22,15 +22,7 @@ fi
 trap '"$tool" stop || true' EXIT
 "$tool" install
 
-# Until the configuration program exists, a fresh device gets a demo owner as a completed
-# first-run setup would leave it.
-demo_password=1234
 general='HKLM\SOFTWARE\Pelmora\Tarvel\General'
-if [ ! -e "$programs/tarvel.exe" ] && ! "$tool" reg get "$general" MatchID >/dev/null 2>&1; then
-    "$tool" provision --password "$demo_password" --owner-name "Demo Owner" \
-        --owner-email demo@example.com
-    echo "Demo owner set up; the device password is: $demo_password"
-fi
 # Without the suite's plugin, verification goes to the platform's stock plugin, which lets
 # everyone in at once: a lock request then returns instead of failing.
 if [ ! -e "$programs/lap_qz.dll" ]; then
@@ -41,12 +33,14 @@ fi
 cat <<TEXT
 
 The handheld is running: http://127.0.0.1:$port/ (its JSON API under /api/).
-Try, in another terminal:
+A new device is set up by Tarvel's first run: on the page (Start screen, Tarvel, "Start Here"), or
+  $tool provision --password 1234 --owner-name "Demo Owner" --owner-email demo@example.com
+Then try, in another terminal:
   $tool event wake --wait          # wake-up: Zadedodu locks "By: Screen on"
   $tool card remove --wait         # storage card removed
   $tool radio off --wait           # wireless mode off
   $tool clock set 2030-01-31T21:00:00 --wait
-  $tool sms receive +15551234 "TarvelSecurityForTreo LOCK $demo_password"   # remote lock
+  $tool sms receive +15551234 "TarvelSecurityForTreo LOCK 1234"   # remote lock
   $tool call incoming +15559990000 # a stranger's call: dropped while the remote lock stands
   $tool call log
   $tool reg get '$general' LockType

@@ -118,4 +118,36 @@ LONG WalkTree(const KeyPath& path, const KeyVisitor& visit) {
     return stored ? Walk(*stored, visit) : stored.error();
 }
 
+LONG SaveTree(const KeyPath& path, std::vector<SavedKey>& keys) {
+    return WalkTree(path, [&](const KeyPath& key, const std::vector<ValueEntry>& values) {
+        keys.push_back({key, values});
+    });
+}
+
+LONG RestoreTree(const std::vector<SavedKey>& keys) {
+    for (const SavedKey& saved : keys) {
+        HKEY key = nullptr;
+        LONG rc = RegCreateKeyExW(saved.path.root, saved.path.sub_key.c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        for (const ValueEntry& value : saved.values) {
+            rc = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
+                                static_cast<DWORD>(value.data.size()));
+            if (rc != ERROR_SUCCESS) {
+                break;
+            }
+        }
+        if (rc == ERROR_SUCCESS) {
+            rc = RegFlushKey(key);
+        }
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace handheld::reg

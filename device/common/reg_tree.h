@@ -27,4 +27,13 @@ LONG ReadSubkeys(HKEY key, std::vector<std::u16string>& names);
 using KeyVisitor = std::function<void(const KeyPath& path, const std::vector<ValueEntry>& values)>;
 LONG WalkTree(const KeyPath& path, const KeyVisitor& visit);
 
+// A subtree as WalkTree read it, parents first, to be written back as it was.
+struct SavedKey {
+    KeyPath path;
+    std::vector<ValueEntry> values;
+};
+LONG SaveTree(const KeyPath& path, std::vector<SavedKey>& keys);
+// Creates each saved key and writes its values, each key flushed.
+LONG RestoreTree(const std::vector<SavedKey>& keys);
+
 }  // namespace handheld::reg

@@ -1,7 +1,7 @@
 #include "device_state.h"
 
+#include "device_keys.h"
 #include "platform/host/registry.h"
-#include "shared/settings_schema.h"
 #include "platform/host/strings.h"
 
 namespace handheld::daemon {
@@ -72,14 +72,14 @@ void ApplyFactoryDefaults() {
     if (!ValueExists(kPhoneStateKey, kCellularSystemAvailable)) {
         SetRadio(true);
     }
-    const std::u16string stock_key = std::u16string(kLapKey) + u"\\" + kActiveLapPlatform;
+    const std::u16string stock_key = std::u16string(kLapKey) + u"\\" + kStockLap;
     if (!ValueExists(stock_key, kLapDllValue)) {
-        WriteText(HKEY_LOCAL_MACHINE, stock_key, kLapDllValue, u"lap_pw.dll");
+        WriteText(HKEY_LOCAL_MACHINE, stock_key, kLapDllValue, kStockLapDll);
     }
     if (!ValueExists(kLapKey, kActiveLapValue)) {
-        WriteText(HKEY_LOCAL_MACHINE, kLapKey, kActiveLapValue, kActiveLapPlatform);
+        WriteText(HKEY_LOCAL_MACHINE, kLapKey, kActiveLapValue, kStockLap);
     }
-    for (LPCWSTR guid : kPlatformEventGuids) {
+    for (LPCWSTR guid : kPlatformAuthEvents) {
         HKEY handle = nullptr;
         const std::u16string key = std::u16string(kAuthEventsKey) + u"\\" + guid;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -130,13 +130,10 @@ std::expected<void, std::string> SetOwner(std::string_view name, std::string_vie
     if (!email_text) {
         return std::unexpected(email_text.error());
     }
-    if (auto written =
-            WriteText(HKEY_CURRENT_USER, kOwnerControlPanelKey, kOwnerControlPanelName, *name_text);
-        !written) {
+    if (auto written = WriteText(HKEY_CURRENT_USER, kOwnerKey, kOwnerName, *name_text); !written) {
         return written;
     }
-    return WriteText(HKEY_CURRENT_USER, kOwnerControlPanelKey, kOwnerControlPanelEmail,
-                     *email_text);
+    return WriteText(HKEY_CURRENT_USER, kOwnerKey, kOwnerEmail, *email_text);
 }
 
 }  // namespace handheld::daemon

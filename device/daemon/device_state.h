@@ -1,7 +1,7 @@
 // The device's own state that the emulator's hardware panel changes: the phone radio and its
 // operator (HKLM System\State\Phone, as the State and Notifications Broker keeps them) and the
-// owner record of the control panel (HKCU ControlPanel\Owner). The names are the ones the suite's
-// schema reads them by (shared/settings_schema.h).
+// owner record of the control panel (HKCU ControlPanel\Owner), where the platform keeps them
+// (device_keys.h).
 #pragma once
 
 #include <expected>

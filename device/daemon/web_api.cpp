@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device_keys.h"
 #include "module_images.h"
 #include "platform/host/process.h"
 #include "platform/host/registry.h"
@@ -177,9 +178,6 @@ namespace {
 
 // ---- the modules' bitmaps and icons
 
-// Where the authentication host finds the plugin it keeps loaded.
-constexpr char16_t kLapKey[] = u"Comm\\Zadedodu\\LASSD\\LAP";
-
 std::optional<std::u16string> ActivePlugin() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLapKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -188,8 +186,8 @@ std::optional<std::u16string> ActivePlugin() {
     WCHAR name[260] = {};
     DWORD type = 0;
     DWORD size = sizeof name - sizeof(WCHAR);
-    const LONG read =
-        RegQueryValueExW(key, u"ActiveLap", nullptr, &type, reinterpret_cast<LPBYTE>(name), &size);
+    const LONG read = RegQueryValueExW(key, kActiveLapValue, nullptr, &type,
+                                       reinterpret_cast<LPBYTE>(name), &size);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS || type != REG_SZ || name[0] == u'\0') {
         return std::nullopt;

@@ -37,12 +37,10 @@ class SmsDeviceTest : public ::testing::Test {
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
 
-    // The suite's settings as a completed first run leaves them, with the stock plugin active.
-    void Provision() const {
-        const ToolResult provisioned =
-            Tool({"provision", "--password", kPassword, "--owner-name", "Ann Owner",
-                  "--owner-email", "ann@example.com", "--phone", "5551234567"});
-        ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+    // A running device with the suite set up by its first run (password kPassword), the stock
+    // plugin active.
+    void SetUpSuite() const {
+        device_.BootWithSuite();
         device_.RegSet(kLap, "ActiveLap", "REG_SZ", "lap_pw");
     }
 
@@ -76,7 +74,6 @@ class SmsDeviceTest : public ::testing::Test {
 };
 
 TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
-    Provision();
     // The sender's helper needs no device; its stamp is the device clock.
     const ToolResult secure = Tool({"sms", "secure", "--password", kPassword, "lock"});
     ASSERT_EQ(secure.code, 0) << secure.err;
@@ -84,7 +81,7 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
     ASSERT_TRUE(Matches(secure.out, "^#RL1 LOCK " + stamp + " [0-9a-f]{32}\n$")) << secure.out;
     const std::string secure_lock = secure.out.substr(0, secure.out.size() - 1);
 
-    device_.Boot();
+    SetUpSuite();
     const Record untouched = ReadRecord();
     ASSERT_EQ(untouched.lock, "no");
 
@@ -156,9 +153,8 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
 }
 
 TEST_F(SmsDeviceTest, RemoteLockOffLeavesEveryRequestInTheInbox) {
-    Provision();
+    SetUpSuite();
     device_.RegSet(kConfiguration, "RemoteLock", "REG_SZ", "no");
-    device_.Boot();
     EXPECT_TRUE(
         Matches(Receive("+15551234", "TarvelSecurityForTreo LOCK secret1"), "^not claimed"));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");

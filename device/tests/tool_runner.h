@@ -39,8 +39,9 @@ class TestDevice {
     std::string RegGet(const std::string& key, const std::string& value) const;
     void RegSet(const std::string& key, const std::string& value, const std::string& type,
                 const std::string& data) const;
-    // Boots the device, installs the suite and provisions the owner the tests use: "Ann Owner",
-    // ann@example.com, phone 5551234567, password kOwnerPassword.
+    // Boots the device, installs the suite and sets it up through tarvel's first run (`provision`)
+    // with the owner the tests use: "Ann Owner", ann@example.com, phone 5551234567, password
+    // kOwnerPassword.
     void BootWithSuite() const;
     // Real processes answer in their own time: looks at `screen` again (bounded) until `done`
     // holds for its text; fails the test when it never does. Returns the last text seen.

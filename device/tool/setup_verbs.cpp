@@ -4,33 +4,27 @@
 #include <optional>
 #include <vector>
 
-#include "device_state.h"
+#include "daemon_client.h"
+#include "first_run_driver.h"
 #include "installer.h"
+#include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
-#include "platform/lass.h"
-#include "platform/host/notify.h"
 #include "platform/host/phone.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
-#include "tarvel/first_run_store.h"
-#include "shared/password_codec.h"
-#include "shared/settings_schema.h"
+#include "reg_tree.h"
 
 namespace handheld {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kEventTrigger[] = u"Zadedodu.exe";
-constexpr char16_t kWirelessNotification[] = u"WirelessModeoff";
-// The events the main settings dialog registers the event-trigger program for, in its order.
-constexpr LONG kTriggerEvents[] = {NOTIFICATION_EVENT_SYNC_END, NOTIFICATION_EVENT_NET_DISCONNECT,
-                                   NOTIFICATION_EVENT_DEVICE_CHANGE,
-                                   NOTIFICATION_EVENT_RS232_DETECTED, NOTIFICATION_EVENT_WAKEUP};
-// The longest number the first-run device page reads from the line (its 15-character buffer), and
-// the part it keeps on most networks.
-constexpr std::size_t kPhoneMaxChars = 14;
-constexpr std::size_t kPhoneKeptChars = 10;
+// The suite's settings store. The configuration program begins its first run while it is missing,
+// so a device that has it is set up.
+const reg::KeyPath kSuiteStore{HKEY_LOCAL_MACHINE, u"SOFTWARE\\Pelmora\\Tarvel"};
+// The longest entry typed: an input carries at most kLongestTypedText, and the Backspaces that
+// clear a field before it is typed into take room too.
+constexpr std::size_t kLongestEntry = platform::device_link::kLongestTypedText / 2;
 
 int Usage(std::string_view line) {
     std::cerr << "usage: handheld [--root DIR] " << line << "\n";
@@ -42,60 +36,49 @@ int Failed(std::string_view verb, const std::string& message) {
     return kExitFailed;
 }
 
-// The owner page's address test: one at-sign, and a full stop somewhere after it.
-bool IsEmailAddress(std::u16string_view email) {
-    const auto at = email.find(u'@');
-    return at != std::u16string_view::npos &&
-           email.find(u'@', at + 1) == std::u16string_view::npos &&
-           email.find(u'.', at + 1) != std::u16string_view::npos;
-}
-
-bool IsPhoneNumber(std::u16string_view number) {
-    if (number.empty() || number.size() > kPhoneMaxChars) {
+bool StoreExists() {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(kSuiteStore.root, kSuiteStore.sub_key.c_str(), 0, KEY_READ, &handle) !=
+        ERROR_SUCCESS) {
         return false;
     }
-    for (std::size_t i = 0; i < number.size(); ++i) {
-        const bool digit = number[i] >= u'0' && number[i] <= u'9';
-        if (!digit && !(i == 0 && number[i] == u'+')) {
-            return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+// Why `text` cannot be typed on the device's screen as it is, if it cannot: a control character
+// would be a key (Enter, Escape, Tab, Backspace) or nothing, and an input carries so much text.
+std::optional<std::string> Untypable(std::string_view what, const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return std::string(what) +
+                   " cannot be typed on the device: it holds a control character";
         }
     }
-    return true;
+    if (text.size() > kLongestEntry) {
+        return std::string(what) + " cannot be typed on the device: it is longer than " +
+               std::to_string(kLongestEntry) + " bytes";
+    }
+    return std::nullopt;
 }
 
-std::u16string ReadMachineText(LPCWSTR key, LPCWSTR name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-        return {};
-    }
-    WCHAR text[kTextReadLimitUnits] = {};
-    DWORD bytes = sizeof(text) - sizeof(WCHAR);
-    DWORD type = 0;
-    const LONG rc =
-        RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
-    RegCloseKey(handle);
-    return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
-}
+// What provision changed before the first run, put back when the run fails before it wrote
+// anything.
+struct Undo {
+    std::optional<std::u16string> own_number;
+    std::optional<std::vector<reg::SavedKey>> store;
 
-// The number as the first-run device page stores it: its last 10 characters, except on the two
-// networks whose numbers are kept whole.
-std::u16string StoredPhoneNumber(std::u16string number) {
-    const std::u16string operator_name = ReadMachineText(kPhoneStateKey, kCurrentOperatorName);
-    if (operator_name != u"Vodafone" && operator_name != u"MobileOne" &&
-        number.size() > kPhoneKeptChars) {
-        number = number.substr(number.size() - kPhoneKeptChars);
+    std::string Apply() const {
+        std::string problems;
+        if (store && reg::RestoreTree(*store) != ERROR_SUCCESS) {
+            problems += "; the settings store could not be put back";
+        }
+        if (own_number && !platform::phone::SetOwnNumber(*own_number)) {
+            problems += "; the line's own number could not be put back";
+        }
+        return problems;
     }
-    return number;
-}
-
-bool Provisioned() {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTarvelKey, 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(handle);
-    return true;
-}
+};
 
 }  // namespace
 
@@ -150,77 +133,67 @@ int RunProvision(Args args) {
     if (!password || !name || !email) {
         return Usage(kProvisionUsage);
     }
-    const std::u16string password16 = platform::Utf8ToUtf16(*password);
-    const std::u16string name16 = platform::Utf8ToUtf16(*name);
-    const std::u16string email16 = platform::Utf8ToUtf16(*email);
-    const std::u16string phone16 = platform::Utf8ToUtf16(phone.value_or(""));
-    const auto has_nul = [](std::u16string_view text) {
-        return text.find(u'\0') != std::u16string_view::npos;
-    };
-    if (password16.empty() || password16.size() > kPasswordMaxChars || has_nul(password16)) {
-        return Failed("provision", "the password must have 1 to " +
-                                       std::to_string(kPasswordMaxChars) + " characters");
+    // What the pages accept is theirs to say; the tool refuses only what it cannot type.
+    for (const auto& [what, text] :
+         {std::pair{"the password", *password}, std::pair{"the owner name", *name},
+          std::pair{"the e-mail address", *email}}) {
+        if (auto problem = Untypable(what, text)) {
+            return Failed("provision", *problem);
+        }
     }
-    if (name16.empty() || name16.size() > static_cast<std::size_t>(settings::OwnerName.maxChars) ||
-        has_nul(name16)) {
-        return Failed("provision", "the owner name must have 1 to " +
-                                       std::to_string(settings::OwnerName.maxChars) +
-                                       " characters");
-    }
-    if (email16.size() > static_cast<std::size_t>(settings::OwnerEmail.maxChars) ||
-        !IsEmailAddress(email16) || has_nul(email16)) {
-        return Failed("provision", "the e-mail address must be name@domain.tld, at most " +
-                                       std::to_string(settings::OwnerEmail.maxChars) +
-                                       " characters");
-    }
-    if (phone && !IsPhoneNumber(phone16)) {
-        return Failed("provision",
-                      "the phone number must be digits (a leading + allowed), at "
-                      "most " +
-                          std::to_string(kPhoneMaxChars));
+    auto device = DaemonClient::Connect();
+    if (!device) {
+        return Failed("provision", device.error() +
+                                       "; provision goes through tarvel's first run on the "
+                                       "running device's screen");
     }
     if (auto hive = platform::registry::CheckHive(); !hive) {
         return Failed("provision", hive.error());
     }
-    if (Provisioned() && !force) {
+    const bool set_up = StoreExists();
+    if (set_up && !force) {
         return Failed("provision", "the device in " + platform::DeviceRoot().string() +
-                                       " is already set up (--force writes every first-run "
-                                       "default again, the lock record and password included)");
+                                       " is already set up (tarvel opens on its main settings "
+                                       "dialog); --force removes the suite's settings store and "
+                                       "runs the first run again");
     }
 
-    WCHAR match_id[kMatchIdChars + 1] = {};
-    if (!BuildMatchId(password16.c_str(), match_id, kMatchIdChars + 1)) {
-        return Failed("provision", "cannot encode the password");
-    }
-    daemon::ApplyFactoryDefaults();
-    // Without --phone, the line's own number, as the device page reads it.
-    std::u16string number = phone16;
-    if (!phone) {
-        number = platform::phone::OwnNumber().value_or(u"").substr(0, kPhoneMaxChars);
-    }
-    const std::u16string stored_phone = StoredPhoneNumber(number);
-    WriteFirstRunDefaults(name16.c_str(), email16.c_str(), stored_phone.c_str(), match_id);
-    LASSReloadConfig();
-
-    // What the main settings dialog registers each time it opens.
-    std::vector<LONG> failed;
-    for (LONG event : kTriggerEvents) {
-        if (!CeRunAppAtEvent(kEventTrigger, event)) {
-            failed.push_back(event);
+    Undo undo;
+    if (phone) {
+        auto previous = platform::phone::OwnNumber();
+        if (!previous) {
+            return Failed("provision", previous.error());
         }
+        if (auto set = platform::phone::SetOwnNumber(platform::Utf8ToUtf16(*phone)); !set) {
+            return Failed("provision", set.error());
+        }
+        undo.own_number = *previous;
     }
-    NOTIFICATIONCONDITION condition{REG_CT_EQUAL, 0xFFFFFFFF, 0};
-    const HRESULT watch =
-        RegistryNotifyApp(HKEY_LOCAL_MACHINE, kPhoneStateKey, kCellularSystemAvailable,
-                          kWirelessNotification, kEventTrigger, nullptr, nullptr, 0, 0, &condition);
-    if (!failed.empty() || FAILED(watch)) {
-        return Failed("provision",
-                      "the settings are written, but Zadedodu.exe could not be "
-                      "registered for every event");
+    if (set_up) {
+        std::vector<reg::SavedKey> saved;
+        LONG rc = reg::SaveTree(kSuiteStore, saved);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegDeleteKeyW(kSuiteStore.root, kSuiteStore.sub_key.c_str());
+        }
+        if (rc != ERROR_SUCCESS) {
+            return Failed("provision", "cannot remove the suite's settings store (registry error " +
+                                           std::to_string(rc) + ")" + undo.Apply());
+        }
+        undo.store = std::move(saved);
     }
-    std::cout << "provisioned " << platform::DeviceRoot().string() << ": owner " << *name << " <"
-              << *email << ">, phone \"" << platform::Utf16ToUtf8(stored_phone)
-              << "\", Zadedodu.exe registered for events 2 6 7 9 11 and \"WirelessModeoff\"\n";
+
+    auto done = DriveFirstRun(*device, FirstRunEntries{*password, *name, *email});
+    if (!done) {
+        if (done.error().completed) {
+            return Failed("provision", done.error().message);
+        }
+        const std::string problems = undo.Apply();
+        return Failed("provision", done.error().message +
+                                       (problems.empty() ? "; nothing was written" : problems));
+    }
+    std::cout << "provisioned " << platform::DeviceRoot().string() << " through tarvel's first run"
+              << " (tarvel.exe [pid " << done->pid << "], exit 0): owner " << *name << " <"
+              << *email << ">, the device page showed the number \"" << done->phone_shown << "\"\n";
     return kExitOk;
 }
 

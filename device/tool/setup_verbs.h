@@ -1,5 +1,5 @@
-// Putting the suite into a device: install, uninstall, and provisioning a device as a completed
-// first-run setup leaves it.
+// Putting the suite into a device: install, uninstall, and provisioning: the configuration
+// program's first run gone through on the running device's screen (first_run_driver.h).
 #pragma once
 
 #include "verbs.h"

@@ -1,0 +1,80 @@
+# Fails when a target of the device (the emulator's daemon, the handheld tool, the authentication
+# host: every target under device/ but its tests) links code of the suite, directly or through
+# other libraries. The emulator drives the suite's programs; it never carries their code.
+#
+#   cmake -DGRAPH=link_graph.txt "-DSUITE=dir;dir..." "-DALLOWED=target;..." -P check_device_links.cmake
+#
+# GRAPH holds one line per target, "target NAME DIR" (DIR relative to the source tree), and one per
+# link, "link NAME LIBRARY" (the build writes it at configure time: cmake/boundary/CMakeLists.txt).
+# ALLOWED names suite libraries a device target may link, each for a reason given where it is set;
+# what they link is still followed.
+cmake_minimum_required(VERSION 3.25)
+if(NOT GRAPH OR NOT EXISTS "${GRAPH}")
+    message(FATAL_ERROR "GRAPH names no link graph: '${GRAPH}'")
+endif()
+if(NOT SUITE)
+    message(FATAL_ERROR "SUITE names no folder of the suite")
+endif()
+
+file(STRINGS "${GRAPH}" lines)
+set(targets "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^target ([^ ]+) (.*)$")
+        list(APPEND targets "${CMAKE_MATCH_1}")
+        set("dir_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^link ([^ ]+) ([^ ]+)$")
+        list(APPEND "links_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    endif()
+endforeach()
+
+function(in_folders dir folders out)
+    set(found FALSE)
+    foreach(folder IN LISTS folders)
+        if(dir STREQUAL folder OR dir MATCHES "^${folder}/")
+            set(found TRUE)
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+foreach(target IN LISTS targets)
+    set(dir "${dir_${target}}")
+    if(NOT (dir STREQUAL "device" OR dir MATCHES "^device/") OR dir MATCHES "(^|/)tests(/|$)")
+        continue()
+    endif()
+    # Breadth first over the links, keeping the way each library was reached.
+    set(queue ${links_${target}})
+    set(seen "")
+    foreach(library IN LISTS queue)
+        set("via_${library}" "${target} -> ${library}")
+    endforeach()
+    while(queue)
+        list(POP_FRONT queue library)
+        if(library IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen "${library}")
+        if(NOT DEFINED "dir_${library}")
+            continue()  # a system or imported library
+        endif()
+        in_folders("${dir_${library}}" "${SUITE}" suite)
+        if(suite AND NOT library IN_LIST ALLOWED)
+            list(APPEND violations "${via_${library}} (${dir_${library}})")
+        endif()
+        foreach(next IN LISTS links_${library})
+            if(NOT next IN_LIST seen AND NOT DEFINED "via_${next}")
+                set("via_${next}" "${via_${library}} -> ${next}")
+            endif()
+            list(APPEND queue "${next}")
+        endforeach()
+    endwhile()
+    foreach(library IN LISTS seen)
+        unset("via_${library}")
+    endforeach()
+endforeach()
+if(violations)
+    list(JOIN violations "\n  " report)
+    message(FATAL_ERROR "the device links code of the suite:\n  ${report}")
+endif()
+message(STATUS "no device target links code of the suite")
