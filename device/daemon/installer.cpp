@@ -10,7 +10,7 @@
 #include "platform/module.h"
 #include "platform/host/process.h"
 #include "platform/host/strings.h"
-#include "setup_hooks.h"
+#include "platform/setup.h"
 
 namespace handheld::daemon {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/host/process.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
-#include "setup_hooks.h"
+#include "platform/setup.h"
 
 namespace {
 
