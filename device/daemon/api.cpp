@@ -1,5 +1,7 @@
 #include "api.h"
 
+#include "setup_job.h"
+
 #include <httplib.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "device_state.h"
 #include "device_time.h"
 #include "notification_service.h"
+#include "setup_job.h"
 #include "platform/host/clock_seam.h"
 #include "platform/host/device_log.h"
 #include "platform/host/strings.h"
@@ -224,6 +227,26 @@ void LogRoute(DeviceContext&, const httplib::Request& request, httplib::Response
         lines = *tail;
     }
     response.set_content(LogTail(lines), "text/plain; charset=utf-8");
+}
+
+ApiAnswer InstallRoute(DeviceContext&, const httplib::Request& request) {
+    const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || !body.contains("from") || !body["from"].is_string()) {
+        return std::unexpected(BadRequest("expected {\"from\": \"FOLDER\"}"));
+    }
+    return StartSetupJob(SetupKind::kInstall, body["from"].get<std::string>());
+}
+
+ApiAnswer UninstallRoute(DeviceContext&, const httplib::Request&) {
+    return StartSetupJob(SetupKind::kUninstall, {});
+}
+
+ApiAnswer SetupRoute(DeviceContext&, const httplib::Request& request) {
+    const auto wait = WaitParameter(request);
+    if (!wait) {
+        return std::unexpected(wait.error());
+    }
+    return SetupJobJson(*wait);
 }
 
 }  // namespace handheld::daemon

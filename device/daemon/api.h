@@ -25,6 +25,9 @@ ApiAnswer RadioRoute(DeviceContext& device, const httplib::Request& request);
 ApiAnswer ClockRoute(DeviceContext& device, const httplib::Request& request);
 ApiAnswer SetClockRoute(DeviceContext& device, const httplib::Request& request);
 ApiAnswer OwnerRoute(DeviceContext& device, const httplib::Request& request);
+ApiAnswer InstallRoute(DeviceContext& device, const httplib::Request& request);
+ApiAnswer UninstallRoute(DeviceContext& device, const httplib::Request& request);
+ApiAnswer SetupRoute(DeviceContext& device, const httplib::Request& request);
 // The device log as text/plain.
 void LogRoute(DeviceContext& device, const httplib::Request& request, httplib::Response& response);
 

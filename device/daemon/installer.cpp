@@ -223,7 +223,8 @@ class Copier {
 
 }  // namespace
 
-std::expected<InstallOutcome, std::string> InstallSuite(const fs::path& source) {
+std::expected<InstallOutcome, std::string> InstallSuite(const fs::path& source,
+                                                        const HookCalling& calling) {
     std::vector<std::string> files;
     std::error_code ec;
     for (const char* name : kSuiteFiles) {
@@ -271,6 +272,9 @@ std::expected<InstallOutcome, std::string> InstallSuite(const fs::path& source) 
     }
     outcome.files = files;
 
+    if (calling && setup->loaded()) {
+        calling("Install_Exit");
+    }
     if (setup->InstallExit(0) == codeINSTALL_EXIT_UNINSTALL) {
         copier.RollBack();
         if (previous_manifest.empty()) {
@@ -295,7 +299,7 @@ std::expected<InstallOutcome, std::string> InstallSuite(const fs::path& source) 
     return outcome;
 }
 
-std::expected<InstallOutcome, std::string> UninstallSuite() {
+std::expected<InstallOutcome, std::string> UninstallSuite(const HookCalling& calling) {
     std::vector<std::string> files = ReadManifest();
     std::error_code ec;
     if (files.empty()) {
@@ -315,6 +319,9 @@ std::expected<InstallOutcome, std::string> UninstallSuite() {
     }
     InstallOutcome outcome;
     outcome.hooks = setup->loaded();
+    if (calling && setup->loaded()) {
+        calling("Uninstall_Init");
+    }
     if (setup->UninstallInit() != codeUNINSTALL_INIT_CONTINUE) {
         outcome.message = "the setup library's Uninstall_Init cancelled the removal";
         platform::AppendDeviceLog("uninstall: cancelled");

@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,14 @@ struct InstallOutcome {
 // Installs the files of the suite found in `source` (a build's program folder). An error (no
 // suite in `source`, a setup library that cannot be loaded, a file that cannot be copied) leaves
 // the device as it was.
-std::expected<InstallOutcome, std::string> InstallSuite(const std::filesystem::path& source);
+// `calling` is told the hook's name just before Install_Exit or Uninstall_Init is called: those
+// two may wait for a person (the suite's setup library runs tarvel on the device's screen).
+using HookCalling = std::function<void(const std::string& hook)>;
+
+std::expected<InstallOutcome, std::string> InstallSuite(const std::filesystem::path& source,
+                                                        const HookCalling& calling = {});
 
 // Removes the installed suite. An error when nothing is installed.
-std::expected<InstallOutcome, std::string> UninstallSuite();
+std::expected<InstallOutcome, std::string> UninstallSuite(const HookCalling& calling = {});
 
 }  // namespace handheld::daemon

@@ -165,6 +165,9 @@ constexpr Route kRoutes[] = {
     {"POST", "/api/clock", "/api/clock", SetClockRoute},
     {"POST", "/api/owner", "/api/owner", OwnerRoute},
     {"GET", "/api/log", "/api/log", nullptr, LogRoute},
+    {"POST", "/api/install", "/api/install", InstallRoute},
+    {"POST", "/api/uninstall", "/api/uninstall", UninstallRoute},
+    {"GET", "/api/setup", "/api/setup", SetupRoute},
     // The page (web_api.h).
     {"GET", "/", "/", nullptr, IndexRoute},
     {"GET", R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))", "/FILE", nullptr, PageFileRoute},

@@ -161,18 +161,51 @@ class FirstRun {
   private:
     using Step = std::expected<void, std::string>;
 
+    // The tarvel an installation's Install_Exit started and waits for, when one does: its first
+    // run is the one to go through (the installation is done when it ends well).
+    std::expected<bool, std::string> FindInstallersTarvel() {
+        auto job = device_.Get("/api/setup");
+        if (!job) {
+            return std::unexpected("cannot ask the device's installer: " + job.error());
+        }
+        if (job->value("state", "") != "waiting" || job->value("hook", "") != "Install_Exit") {
+            return false;
+        }
+        const auto deadline = Clock::now() + kPageTimeout;
+        while (Clock::now() < deadline) {
+            auto screen = device_.Get("/api/screen");
+            if (!screen) {
+                return std::unexpected("cannot read the screen: " + screen.error());
+            }
+            if (screen->value("program", Json()) == kProgram && (*screen)["pid"].is_number()) {
+                pid_ = (*screen)["pid"].get<long>();
+                installing_ = true;
+                return true;
+            }
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return std::unexpected("the installation's Install_Exit waits, but " +
+                               std::string(kProgram) + " did not come up on the screen");
+    }
+
     std::expected<FirstRunDone, std::string> Pages() {
-        auto started = device_.Post("/api/run", Json{{"program", kProgram}, {"args", ""}});
-        if (!started) {
-            return std::unexpected("cannot start " + std::string(kProgram) + ": " +
-                                   started.error());
+        auto installing = FindInstallersTarvel();
+        if (!installing) {
+            return std::unexpected(installing.error());
         }
-        const Json list = started->value("started", Json());
-        if (!list.is_array() || list.empty() || !list[0].is_object()) {
-            return std::unexpected("the device started no " + std::string(kProgram));
+        if (!*installing) {
+            auto started = device_.Post("/api/run", Json{{"program", kProgram}, {"args", ""}});
+            if (!started) {
+                return std::unexpected("cannot start " + std::string(kProgram) + ": " +
+                                       started.error());
+            }
+            const Json list = started->value("started", Json());
+            if (!list.is_array() || list.empty() || !list[0].is_object()) {
+                return std::unexpected("the device started no " + std::string(kProgram));
+            }
+            id_ = list[0].value("id", 0ULL);
+            pid_ = list[0].value("pid", 0L);
         }
-        id_ = list[0].value("id", 0ULL);
-        pid_ = list[0].value("pid", 0L);
 
         FirstRunDone done{pid_, ""};
         const std::function<Step()> steps[] = {
@@ -324,6 +357,14 @@ class FirstRun {
 
     // Tarvel's exit code once it has ended, waiting up to `wait_ms`.
     std::optional<long> ExitCode(int wait_ms) {
+        if (installing_) {
+            // The installer waits for it: the installation's end is tarvel's (done on exit 0).
+            auto job = device_.Get("/api/setup?wait=" + std::to_string(wait_ms));
+            if (!job || job->value("state", "") == "waiting") {
+                return std::nullopt;
+            }
+            return job->value("state", "") == "done" ? 0L : 1L;
+        }
         auto process = device_.Get("/api/processes/" + std::to_string(id_) +
                                    "?wait=" + std::to_string(wait_ms));
         if (!process || !(*process)["exit_code"].is_number()) {
@@ -335,7 +376,7 @@ class FirstRun {
     // Closes tarvel as a person abandons the first run: OK on its message boxes, Escape on its
     // pages, until it ends. Says what became of it.
     std::string Close() {
-        if (ended_ || id_ == 0) {
+        if (ended_ || (id_ == 0 && !installing_)) {
             return "";
         }
         for (int i = 0; i < kMostCloseSteps && !ExitCode(0); ++i) {
@@ -372,6 +413,7 @@ class FirstRun {
     View view_;
     bool completed_ = false;
     bool ended_ = false;
+    bool installing_ = false;  // tarvel is the one the installation's Install_Exit waits for
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "daemon_client.h"
 #include "first_run_driver.h"
-#include "installer.h"
 #include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
 #include "platform/host/phone.h"
@@ -81,35 +80,6 @@ struct Undo {
 };
 
 }  // namespace
-
-int RunInstall(Args args) {
-    fs::path source = HANDHELD_PROGRAM_DIR;
-    if (args.size() == 2 && args[0] == "--from") {
-        source = args[1];
-    } else if (!args.empty()) {
-        return Usage(kInstallUsage);
-    }
-    auto outcome = daemon::InstallSuite(source);
-    if (!outcome) {
-        return Failed("install", outcome.error());
-    }
-    std::cout << outcome->message << (outcome->hooks ? "" : " (no setup library: no hooks)")
-              << "\n";
-    return outcome->done ? kExitOk : kExitFailed;
-}
-
-int RunUninstall(Args args) {
-    if (!args.empty()) {
-        return Usage(kUninstallUsage);
-    }
-    auto outcome = daemon::UninstallSuite();
-    if (!outcome) {
-        return Failed("uninstall", outcome.error());
-    }
-    std::cout << outcome->message << (outcome->hooks ? "" : " (no setup library: no hooks)")
-              << "\n";
-    return outcome->done ? kExitOk : kExitFailed;
-}
 
 int RunProvision(Args args) {
     std::optional<std::string> password, name, email, phone;

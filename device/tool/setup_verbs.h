@@ -6,8 +6,8 @@
 
 namespace handheld {
 
-inline constexpr std::string_view kInstallUsage = "install [--from DIR]";
-inline constexpr std::string_view kUninstallUsage = "uninstall";
+inline constexpr std::string_view kInstallUsage = "install [--from DIR] [--wait]";
+inline constexpr std::string_view kUninstallUsage = "uninstall [--password P] [--wait]";
 inline constexpr std::string_view kProvisionUsage =
     "provision --password P --owner-name N --owner-email E [--phone NUMBER] [--force]";
 
