@@ -326,6 +326,7 @@ TEST_F(DeviceTest, TheDailyTimerLocksAtItsTimeAndArmsTheNextDay) {
 }
 
 TEST_F(DeviceTest, InstallAndUninstallCallTheSetupLibrary) {
+    // Without a running device a setup library has no screen to ask on: refused.
     const fs::path source = device_.root() / "suite";
     fs::create_directories(source);
     for (const char* name : {"Zadedodu.exe", "lap_pw.dll"}) {
@@ -335,7 +336,12 @@ TEST_F(DeviceTest, InstallAndUninstallCallTheSetupLibrary) {
                   source / "installhook.dll");
     const std::string hooks = std::string(kTests) + "\\Hooks";
     const fs::path installed = device_.root() / "Windows" / "Zadedodu.exe";
+    const ToolResult refused = Tool({"install", "--from", source.string()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("running device's screen"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(installed));
 
+    device_.Boot();
     device_.RegSet(hooks, "Install_Exit", "REG_DWORD", "1");
     const ToolResult rolled_back = Tool({"install", "--from", source.string()});
     EXPECT_EQ(rolled_back.code, 1);

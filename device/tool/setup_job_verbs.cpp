@@ -11,6 +11,7 @@
 #include "daemon_client.h"
 #include "installer.h"
 #include "platform/host/device_messages.h"
+#include "platform/host/process.h"
 #include "platform/host/strings.h"
 #include "setup_verbs.h"
 
@@ -213,6 +214,13 @@ int RunInstall(Args args) {
     }
     auto device = DaemonClient::Connect();
     if (!device) {
+        // The setup library's Install_Exit waits for tarvel's first run on a screen: without a
+        // device there is none, and the tool would wait for ever.
+        if (fs::exists(source / daemon::kSetupLibrary)) {
+            return Failed("install", device.error() +
+                                         "; the suite's setup library runs tarvel's "
+                                         "first run on the running device's screen");
+        }
         auto outcome = daemon::InstallSuite(source);
         if (!outcome) {
             return Failed("install", outcome.error());
@@ -254,6 +262,11 @@ int RunUninstall(Args args) {
             return Failed("uninstall", device.error() +
                                            "; the password goes into tarvel's "
                                            "dialog on the running device's screen");
+        }
+        if (fs::exists(platform::ProgramFolder() / daemon::kSetupLibrary)) {
+            return Failed("uninstall", device.error() +
+                                           "; the suite's setup library asks for the "
+                                           "password on the running device's screen");
         }
         auto outcome = daemon::UninstallSuite();
         if (!outcome) {
