@@ -160,6 +160,18 @@ void EndApplication() {
     std::exit(0);
 }
 
+void ShowControl(HWND dialog, int control, bool shown) {
+    ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
+}
+
+bool IsControlChecked(HWND dialog, int control) {
+    return IsDlgButtonChecked(dialog, control) == BST_CHECKED;
+}
+
+void CheckControl(HWND dialog, int control, bool checked) {
+    CheckDlgButton(dialog, control, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void HideInputPanelButton(HWND page) {
     SHFullScreen(page, SHFS_HIDESIPBUTTON);
 }

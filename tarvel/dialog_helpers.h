@@ -27,6 +27,12 @@ INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner = nullptr);
 // pages do on a close request.
 [[noreturn]] void EndApplication();
 
+// Shows or hides a control of `dialog`.
+void ShowControl(HWND dialog, int control, bool shown);
+// Whether a check box or radio button of `dialog` is checked, and checking or clearing it.
+bool IsControlChecked(HWND dialog, int control);
+void CheckControl(HWND dialog, int control, bool checked);
+
 // Hides the input-panel button while `page` is in front.
 void HideInputPanelButton(HWND page);
 
