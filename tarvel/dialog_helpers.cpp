@@ -160,6 +160,12 @@ void EndApplication() {
     std::exit(0);
 }
 
+void FocusIfInFront(HWND page, int control) {
+    if (GetForegroundWindow() == page) {
+        SetFocus(GetDlgItem(page, control));
+    }
+}
+
 void ShowControl(HWND dialog, int control, bool shown) {
     ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
 }

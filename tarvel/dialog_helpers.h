@@ -27,6 +27,10 @@ INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner = nullptr);
 // pages do on a close request.
 [[noreturn]] void EndApplication();
 
+// Gives the focus to a control of `page` when the page is in front. A page repaints while a
+// message box of its own is up; taking the focus then would bring the page back over the box.
+void FocusIfInFront(HWND page, int control);
+
 // Shows or hides a control of `dialog`.
 void ShowControl(HWND dialog, int control, bool shown);
 // Whether a check box or radio button of `dialog` is checked, and checking or clearing it.

@@ -173,7 +173,7 @@ INT_PTR OwnerIdDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             return TRUE;
         case WM_PAINT:
             HideInputPanelButton(dialog);
-            SetFocus(GetDlgItem(dialog, IDC_OWNER_ID_NAME));
+            FocusIfInFront(dialog, IDC_OWNER_ID_NAME);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(dialog);
