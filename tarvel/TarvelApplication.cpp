@@ -128,18 +128,6 @@ bool Is(LPCWSTR text, LPCWSTR expected) {
     return lstrcmpW(text, expected) == 0;
 }
 
-void Show(HWND dialog, int control, bool show) {
-    ShowWindow(GetDlgItem(dialog, control), show ? SW_SHOW : SW_HIDE);
-}
-
-bool Checked(HWND dialog, int control) {
-    return IsDlgButtonChecked(dialog, control) == BST_CHECKED;
-}
-
-void Check(HWND dialog, int control, bool checked) {
-    CheckDlgButton(dialog, control, checked ? BST_CHECKED : BST_UNCHECKED);
-}
-
 LPCWSTR YesNo(bool yes) {
     return yes ? kYes : kNo;
 }
@@ -182,7 +170,7 @@ void ShowLockTime(HWND dialog) {
 
 void ShowEmergencyNumber(HWND dialog) {
     ReadSettingText(settings::CEData, CEDataBuffer);
-    Show(dialog, IDC_MAIN_EMERGENCY_NUMBER, true);
+    ShowControl(dialog, IDC_MAIN_EMERGENCY_NUMBER, true);
     SetDlgItemTextW(dialog, IDC_MAIN_EMERGENCY_NUMBER, CEDataBuffer);
 }
 
@@ -197,8 +185,8 @@ int LookUpSummary(HWND dialog) {
 }
 
 void StoreClockChoice(HWND dialog) {
-    WriteSettingText(settings::Clock, YesNo(Checked(dialog, IDC_MAIN_SHOW_CLOCK)));
-    WriteSettingText(settings::LockNote, YesNo(Checked(dialog, IDC_MAIN_SHOW_MESSAGE)));
+    WriteSettingText(settings::Clock, YesNo(IsControlChecked(dialog, IDC_MAIN_SHOW_CLOCK)));
+    WriteSettingText(settings::LockNote, YesNo(IsControlChecked(dialog, IDC_MAIN_SHOW_MESSAGE)));
 }
 
 // --- Initialisation ----------------------------------------------------------------------------
@@ -213,10 +201,10 @@ void ReadSettingsIntoControls(HWND dialog) {
     RegCloseKey(settings_key);
 
     if (SettingIsYes(settings::ShowOwner)) {
-        Check(dialog, IDC_MAIN_SHOW_OWNER, true);
+        CheckControl(dialog, IDC_MAIN_SHOW_OWNER, true);
         ShowOwnerName(dialog, true);
     } else {
-        Show(dialog, IDC_MAIN_OWNER_BUTTON, false);
+        ShowControl(dialog, IDC_MAIN_OWNER_BUTTON, false);
     }
 
     WCHAR auto_lock[kTextReadLimitUnits] = {};
@@ -224,8 +212,8 @@ void ReadSettingsIntoControls(HWND dialog) {
     for (int item = 0; item < static_cast<int>(std::size(kAutoLockItems)); ++item) {
         if (Is(auto_lock, kAutoLockItems[item].stored)) {
             SendDlgItemMessageW(dialog, IDC_MAIN_AUTO_LOCK, CB_SETCURSEL, item, 0);
-            Show(dialog, IDC_MAIN_TIME_BUTTON, item == kOnTimeItem);
-            Show(dialog, IDC_MAIN_TIME, item == kOnTimeItem);
+            ShowControl(dialog, IDC_MAIN_TIME_BUTTON, item == kOnTimeItem);
+            ShowControl(dialog, IDC_MAIN_TIME, item == kOnTimeItem);
             if (item == kOnTimeItem) {
                 ShowLockTime(dialog);
             }
@@ -235,32 +223,32 @@ void ReadSettingsIntoControls(HWND dialog) {
     ReadSettingText(settings::CallOwner, CallOwnerBuffer);
     ReadSettingText(settings::COData, CODataBuffer);
     if (Is(CallOwnerBuffer, kYes)) {
-        Check(dialog, IDC_MAIN_CALL_OWNER, true);
+        CheckControl(dialog, IDC_MAIN_CALL_OWNER, true);
         if (LookUpSummary(dialog) == 0) {
             SetDlgItemTextW(dialog, IDC_MAIN_OWNER_NUMBER, CODataBuffer);
         }
     } else {
-        Show(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, false);
-        Show(dialog, IDC_MAIN_OWNER_NUMBER, false);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, false);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER, false);
     }
 
     if (SettingIsYes(settings::CE)) {
         ReadSettingText(settings::CEData, CEDataBuffer);
-        Check(dialog, IDC_MAIN_CALL_EMERGENCY, true);
+        CheckControl(dialog, IDC_MAIN_CALL_EMERGENCY, true);
         SetDlgItemTextW(dialog, IDC_MAIN_EMERGENCY_NUMBER, CEDataBuffer);
     } else {
-        Show(dialog, IDC_MAIN_EMERGENCY_BUTTON, false);
-        Show(dialog, IDC_MAIN_EMERGENCY_NUMBER, false);
+        ShowControl(dialog, IDC_MAIN_EMERGENCY_BUTTON, false);
+        ShowControl(dialog, IDC_MAIN_EMERGENCY_NUMBER, false);
     }
 }
 
 void ReadClockChoice(HWND dialog) {
     ReadSettingText(settings::Clock, ClockBuffer);
     if (Is(ClockBuffer, kYes)) {
-        Check(dialog, IDC_MAIN_SHOW_CLOCK, true);
-        Show(dialog, IDC_MAIN_NOTE_BUTTON, false);
+        CheckControl(dialog, IDC_MAIN_SHOW_CLOCK, true);
+        ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, false);
     } else {
-        Check(dialog, IDC_MAIN_SHOW_MESSAGE, true);
+        CheckControl(dialog, IDC_MAIN_SHOW_MESSAGE, true);
     }
 }
 
@@ -296,7 +284,7 @@ bool PassGate(HWND dialog, Asker asker, int control) {
             return false;
         }
         if (asker == Asker::CheckBox) {
-            Check(dialog, control, !Checked(dialog, control));
+            CheckControl(dialog, control, !IsControlChecked(dialog, control));
         }
         LockProtectionActive(dialog);  // says "System Lockout"
         return false;
@@ -319,8 +307,8 @@ void OnAutoLock(HWND dialog) {
     if (item < 0 || item >= static_cast<int>(std::size(kAutoLockItems))) {
         return;
     }
-    Show(dialog, IDC_MAIN_TIME_BUTTON, item == kOnTimeItem);
-    Show(dialog, IDC_MAIN_TIME, item == kOnTimeItem);
+    ShowControl(dialog, IDC_MAIN_TIME_BUTTON, item == kOnTimeItem);
+    ShowControl(dialog, IDC_MAIN_TIME, item == kOnTimeItem);
     WriteSettingText(settings::AutoLock, kAutoLockItems[item].stored);
     if (item == kOnTimeItem) {
         ShowLockTime(dialog);
@@ -330,39 +318,39 @@ void OnAutoLock(HWND dialog) {
 void OnShowClock(HWND dialog) {
     if (!PassGate(dialog, Asker::Other, IDC_MAIN_SHOW_CLOCK)) {
         if (UnAssignIsNo()) {
-            Check(dialog, IDC_MAIN_SHOW_CLOCK, false);
-            Check(dialog, IDC_MAIN_SHOW_MESSAGE, true);
-            Show(dialog, IDC_MAIN_NOTE_BUTTON, true);
+            CheckControl(dialog, IDC_MAIN_SHOW_CLOCK, false);
+            CheckControl(dialog, IDC_MAIN_SHOW_MESSAGE, true);
+            ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, true);
         }
         return;
     }
-    Show(dialog, IDC_MAIN_NOTE_BUTTON, false);
+    ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, false);
     StoreClockChoice(dialog);
 }
 
 void OnShowMessage(HWND dialog) {
     if (!PassGate(dialog, Asker::Other, IDC_MAIN_SHOW_MESSAGE)) {
         if (UnAssignIsNo()) {
-            Check(dialog, IDC_MAIN_SHOW_MESSAGE, false);
-            Check(dialog, IDC_MAIN_SHOW_CLOCK, true);
-            Show(dialog, IDC_MAIN_NOTE_BUTTON, false);
+            CheckControl(dialog, IDC_MAIN_SHOW_MESSAGE, false);
+            CheckControl(dialog, IDC_MAIN_SHOW_CLOCK, true);
+            ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, false);
         }
         return;
     }
-    Show(dialog, IDC_MAIN_NOTE_BUTTON, true);
+    ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, true);
     StoreClockChoice(dialog);
 }
 
 void OnShowOwner(HWND dialog) {
     if (!PassGate(dialog, Asker::CheckBox, IDC_MAIN_SHOW_OWNER)) {
         if (UnAssignIsNo()) {
-            Check(dialog, IDC_MAIN_SHOW_OWNER, true);
+            CheckControl(dialog, IDC_MAIN_SHOW_OWNER, true);
         }
         return;
     }
-    const bool on = Checked(dialog, IDC_MAIN_SHOW_OWNER);
-    Show(dialog, IDC_MAIN_OWNER_BUTTON, on);
-    Show(dialog, IDC_MAIN_OWNER_NAME, on);
+    const bool on = IsControlChecked(dialog, IDC_MAIN_SHOW_OWNER);
+    ShowControl(dialog, IDC_MAIN_OWNER_BUTTON, on);
+    ShowControl(dialog, IDC_MAIN_OWNER_NAME, on);
     WriteSettingText(settings::ShowOwner, YesNo(on));
     if (on) {
         ShowOwnerName(dialog, false);
@@ -372,13 +360,13 @@ void OnShowOwner(HWND dialog) {
 void OnCallEmergency(HWND dialog) {
     if (!PassGate(dialog, Asker::CheckBox, IDC_MAIN_CALL_EMERGENCY)) {
         if (UnAssignIsNo()) {
-            Check(dialog, IDC_MAIN_CALL_EMERGENCY, true);
+            CheckControl(dialog, IDC_MAIN_CALL_EMERGENCY, true);
         }
         return;
     }
-    const bool on = Checked(dialog, IDC_MAIN_CALL_EMERGENCY);
-    Show(dialog, IDC_MAIN_EMERGENCY_BUTTON, on);
-    Show(dialog, IDC_MAIN_EMERGENCY_NUMBER, on);
+    const bool on = IsControlChecked(dialog, IDC_MAIN_CALL_EMERGENCY);
+    ShowControl(dialog, IDC_MAIN_EMERGENCY_BUTTON, on);
+    ShowControl(dialog, IDC_MAIN_EMERGENCY_NUMBER, on);
     if (on) {
         ShowEmergencyNumber(dialog);
     }
@@ -388,20 +376,20 @@ void OnCallEmergency(HWND dialog) {
 void OnCallOwner(HWND dialog) {
     if (!PassGate(dialog, Asker::CheckBox, IDC_MAIN_CALL_OWNER)) {
         if (UnAssignIsNo()) {
-            Check(dialog, IDC_MAIN_CALL_OWNER, true);
+            CheckControl(dialog, IDC_MAIN_CALL_OWNER, true);
         }
         return;
     }
-    const bool on = Checked(dialog, IDC_MAIN_CALL_OWNER);
+    const bool on = IsControlChecked(dialog, IDC_MAIN_CALL_OWNER);
     if (on) {
         SetDlgItemTextW(dialog, IDC_MAIN_OWNER_NUMBER, u"None");
-        Show(dialog, IDC_MAIN_OWNER_NUMBER, true);
-        Show(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, true);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER, true);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, true);
         LookUpSummary(dialog);
         WriteSettingText(settings::CallOwner, kYes);
     } else {
-        Show(dialog, IDC_MAIN_OWNER_NUMBER, false);
-        Show(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, false);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER, false);
+        ShowControl(dialog, IDC_MAIN_OWNER_NUMBER_BUTTON, false);
         WriteSettingText(settings::CallOwner, kNo);
         WriteSettingText(settings::COData, u"None");
     }
@@ -437,9 +425,9 @@ void OnMoreButton(HWND dialog, int button) {
             // Clock and LockNote keep their texts.
             RunDialog(IDD_LOCK_NOTE, LockNoteDlgProc);
             if (NoteCancelled == 1) {
-                Check(dialog, IDC_MAIN_SHOW_CLOCK, true);
-                Check(dialog, IDC_MAIN_SHOW_MESSAGE, false);
-                Show(dialog, IDC_MAIN_NOTE_BUTTON, false);
+                CheckControl(dialog, IDC_MAIN_SHOW_CLOCK, true);
+                CheckControl(dialog, IDC_MAIN_SHOW_MESSAGE, false);
+                ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, false);
             }
             break;
         default:

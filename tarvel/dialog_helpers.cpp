@@ -160,6 +160,24 @@ void EndApplication() {
     std::exit(0);
 }
 
+void FocusIfInFront(HWND page, int control) {
+    if (GetForegroundWindow() == page) {
+        SetFocus(GetDlgItem(page, control));
+    }
+}
+
+void ShowControl(HWND dialog, int control, bool shown) {
+    ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
+}
+
+bool IsControlChecked(HWND dialog, int control) {
+    return IsDlgButtonChecked(dialog, control) == BST_CHECKED;
+}
+
+void CheckControl(HWND dialog, int control, bool checked) {
+    CheckDlgButton(dialog, control, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void HideInputPanelButton(HWND page) {
     SHFullScreen(page, SHFS_HIDESIPBUTTON);
 }

@@ -27,6 +27,16 @@ INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner = nullptr);
 // pages do on a close request.
 [[noreturn]] void EndApplication();
 
+// Gives the focus to a control of `page` when the page is in front. A page repaints while a
+// message box of its own is up; taking the focus then would bring the page back over the box.
+void FocusIfInFront(HWND page, int control);
+
+// Shows or hides a control of `dialog`.
+void ShowControl(HWND dialog, int control, bool shown);
+// Whether a check box or radio button of `dialog` is checked, and checking or clearing it.
+bool IsControlChecked(HWND dialog, int control);
+void CheckControl(HWND dialog, int control, bool checked);
+
 // Hides the input-panel button while `page` is in front.
 void HideInputPanelButton(HWND page);
 

@@ -161,7 +161,7 @@ INT_PTR OwnerPageDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
         case WM_PAINT:
             HideInputPanelButton(page);
             DrawHeaderText(GetDlgItem(page, IDC_SETUP_OWNER_HEADER), kOwnerHeader);
-            SetFocus(GetDlgItem(page, IDC_SETUP_OWNER_NAME));
+            FocusIfInFront(page, IDC_SETUP_OWNER_NAME);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(page);

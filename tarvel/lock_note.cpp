@@ -78,14 +78,6 @@ DWORD ReadFlag(const SettingValue& value) {
     return number;
 }
 
-bool Checked(HWND page, int control) {
-    return IsDlgButtonChecked(page, control) == BST_CHECKED;
-}
-
-void Check(HWND page, int control, bool checked) {
-    CheckDlgButton(page, control, checked ? BST_CHECKED : BST_UNCHECKED);
-}
-
 // The kind chosen in the combo box; null when none is.
 const LockKind* SelectedKind(HWND page) {
     const LRESULT item = SendDlgItemMessageW(page, IDC_WHEN_KIND, CB_GETCURSEL, 0, 0);
@@ -105,8 +97,8 @@ void InitWhenLocked(HWND page) {
     // As the page opens the owner box shows checked only together with the inbound box.
     const DWORD inbound = ReadFlag(settings::whLocal);
     const DWORD owner = ReadFlag(settings::whoLocal);
-    Check(page, IDC_WHEN_BLOCK_CALLS, inbound != 0);
-    Check(page, IDC_WHEN_OWNER_CALLS, inbound != 0 && owner != 0);
+    CheckControl(page, IDC_WHEN_BLOCK_CALLS, inbound != 0);
+    CheckControl(page, IDC_WHEN_OWNER_CALLS, inbound != 0 && owner != 0);
 }
 
 // Another kind chosen: each box shows its own stored value.
@@ -115,8 +107,8 @@ void OnKindChosen(HWND page) {
     if (kind == nullptr) {
         return;
     }
-    Check(page, IDC_WHEN_BLOCK_CALLS, ReadFlag(*kind->inbound) != 0);
-    Check(page, IDC_WHEN_OWNER_CALLS, ReadFlag(*kind->owner) != 0);
+    CheckControl(page, IDC_WHEN_BLOCK_CALLS, ReadFlag(*kind->inbound) != 0);
+    CheckControl(page, IDC_WHEN_OWNER_CALLS, ReadFlag(*kind->owner) != 0);
 }
 
 // The owner's calls can only be let through while calls are refused at all.
@@ -125,12 +117,12 @@ void OnOwnerCallsClicked(HWND page) {
     if (kind == nullptr) {
         return;
     }
-    if (!Checked(page, IDC_WHEN_OWNER_CALLS)) {
+    if (!IsControlChecked(page, IDC_WHEN_OWNER_CALLS)) {
         WriteSettingNumber(*kind->owner, 0);
         return;
     }
-    if (!Checked(page, IDC_WHEN_BLOCK_CALLS)) {
-        Check(page, IDC_WHEN_OWNER_CALLS, false);
+    if (!IsControlChecked(page, IDC_WHEN_BLOCK_CALLS)) {
+        CheckControl(page, IDC_WHEN_OWNER_CALLS, false);
         return;
     }
     WriteSettingNumber(*kind->owner, 1);
@@ -143,9 +135,9 @@ void OnBlockCallsClicked(HWND page) {
     if (kind == nullptr) {
         return;
     }
-    const bool blocked = Checked(page, IDC_WHEN_BLOCK_CALLS);
+    const bool blocked = IsControlChecked(page, IDC_WHEN_BLOCK_CALLS);
     if (kind == &kLockKinds[kRemotely]) {
-        Check(page, IDC_WHEN_OWNER_CALLS, blocked);
+        CheckControl(page, IDC_WHEN_OWNER_CALLS, blocked);
         WriteSettingNumber(*kind->inbound, blocked ? 1 : 0);
         WriteSettingNumber(*kind->owner, blocked ? 1 : 0);
         return;
@@ -154,7 +146,7 @@ void OnBlockCallsClicked(HWND page) {
         WriteSettingNumber(*kind->inbound, 1);
         return;
     }
-    Check(page, IDC_WHEN_OWNER_CALLS, false);
+    CheckControl(page, IDC_WHEN_OWNER_CALLS, false);
     WriteSettingNumber(*kind->inbound, 0);
     WriteSettingNumber(*kind->owner, 0);
 }

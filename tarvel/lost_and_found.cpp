@@ -40,14 +40,6 @@ WCHAR LFNameBuffer[kTextReadLimitUnits] = {};
 WCHAR LFTagIDBuffer[kTextReadLimitUnits] = {};
 WCHAR LFPhoneBuffer[kTextReadLimitUnits] = {};
 
-void Show(HWND dialog, int control, bool shown) {
-    ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
-}
-
-bool Checked(HWND dialog, int control) {
-    return IsDlgButtonChecked(dialog, control) == BST_CHECKED;
-}
-
 // A missing value is shown as 0.
 DWORD ReadNumber(const SettingValue& value) {
     DWORD number = 0;
@@ -66,8 +58,8 @@ void ShowText(HWND dialog, int control, const SettingValue& value, LPWSTR buffer
 }
 
 void ShowEmergencyNumber(HWND dialog, bool shown) {
-    Show(dialog, IDC_LF_EMERGENCY, shown);
-    Show(dialog, IDC_LF_EMERGENCY_UNDERLINE, shown);
+    ShowControl(dialog, IDC_LF_EMERGENCY, shown);
+    ShowControl(dialog, IDC_LF_EMERGENCY_UNDERLINE, shown);
 }
 
 void InitLostAndFound(HWND dialog) {
@@ -91,7 +83,7 @@ void InitLostAndFound(HWND dialog) {
     if (color_on != 0) {
         CheckDlgButton(dialog, IDC_LF_COLOR_CHECK, BST_CHECKED);
     } else {
-        Show(dialog, IDC_LF_COLOR, false);
+        ShowControl(dialog, IDC_LF_COLOR, false);
     }
     if (call_emergency != 0) {
         CheckDlgButton(dialog, IDC_LF_CALL_EMERGENCY, BST_CHECKED);
@@ -125,9 +117,11 @@ void OnOk(HWND dialog) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
         SetNumberAndFlush(key, settings::Color.name, color);
-        SetNumberAndFlush(key, settings::ChkColor.name, Checked(dialog, IDC_LF_COLOR_CHECK));
-        SetNumberAndFlush(key, settings::LFCE.name, Checked(dialog, IDC_LF_CALL_EMERGENCY));
-        SetNumberAndFlush(key, settings::Reward.name, Checked(dialog, IDC_LF_REWARD));
+        SetNumberAndFlush(key, settings::ChkColor.name,
+                          IsControlChecked(dialog, IDC_LF_COLOR_CHECK));
+        SetNumberAndFlush(key, settings::LFCE.name,
+                          IsControlChecked(dialog, IDC_LF_CALL_EMERGENCY));
+        SetNumberAndFlush(key, settings::Reward.name, IsControlChecked(dialog, IDC_LF_REWARD));
         SetTextAndFlush(key, settings::LFPhone.name, LFPhoneBuffer, settings::LFPhone.bytes);
         SetTextAndFlush(key, settings::LFName.name, LFNameBuffer, settings::LFName.bytes);
         SetTextAndFlush(key, settings::LFTagID.name, LFTagIDBuffer, settings::LFTagID.bytes);
@@ -154,10 +148,10 @@ INT_PTR LostAndFoundDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             HideInputPanelButton(dialog);
             switch (LOWORD(wparam)) {
                 case IDC_LF_COLOR_CHECK:
-                    Show(dialog, IDC_LF_COLOR, Checked(dialog, IDC_LF_COLOR_CHECK));
+                    ShowControl(dialog, IDC_LF_COLOR, IsControlChecked(dialog, IDC_LF_COLOR_CHECK));
                     return TRUE;
                 case IDC_LF_CALL_EMERGENCY:
-                    ShowEmergencyNumber(dialog, Checked(dialog, IDC_LF_CALL_EMERGENCY));
+                    ShowEmergencyNumber(dialog, IsControlChecked(dialog, IDC_LF_CALL_EMERGENCY));
                     return TRUE;
                 case ID_OK:
                     OnOk(dialog);

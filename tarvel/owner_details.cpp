@@ -123,24 +123,20 @@ int LookUp(ContactLookupMode mode, HWND dialog) {
     return result;
 }
 
-void Show(HWND dialog, int control, bool shown) {
-    ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
-}
-
 void InitOwnerNumber(HWND dialog) {
     InitPage(dialog, kOwnerNumberDialogFlags, IDM_OK_CANCEL);
     // A number typed in an earlier opening must not stand in for the choice made in this one.
     CallNumberTyped = 0;
     if (LookUp(kLookupFill, dialog) != 0) {
-        Show(dialog, IDC_OWNER_NUMBER_EDIT, false);
-        Show(dialog, IDC_OWNER_NUMBER_UNDERLINE, false);
+        ShowControl(dialog, IDC_OWNER_NUMBER_EDIT, false);
+        ShowControl(dialog, IDC_OWNER_NUMBER_UNDERLINE, false);
         return;
     }
     // No contact list to choose from: the number is typed in.
-    Show(dialog, IDC_OWNER_NUMBER_TAGS, false);
-    Show(dialog, IDC_OWNER_NUMBER_VALUE, false);
-    Show(dialog, IDC_OWNER_NUMBER_EDIT, true);
-    Show(dialog, IDC_OWNER_NUMBER_UNDERLINE, true);
+    ShowControl(dialog, IDC_OWNER_NUMBER_TAGS, false);
+    ShowControl(dialog, IDC_OWNER_NUMBER_VALUE, false);
+    ShowControl(dialog, IDC_OWNER_NUMBER_EDIT, true);
+    ShowControl(dialog, IDC_OWNER_NUMBER_UNDERLINE, true);
     // No more than COData keeps: a longer number would be stored cut.
     SendDlgItemMessageW(dialog, IDC_OWNER_NUMBER_EDIT, EM_LIMITTEXT, settings::COData.maxChars, 0);
     ReadSettingText(settings::COData, CODataBuffer);
@@ -177,7 +173,7 @@ INT_PTR OwnerIdDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             return TRUE;
         case WM_PAINT:
             HideInputPanelButton(dialog);
-            SetFocus(GetDlgItem(dialog, IDC_OWNER_ID_NAME));
+            FocusIfInFront(dialog, IDC_OWNER_ID_NAME);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(dialog);

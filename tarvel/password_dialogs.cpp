@@ -209,7 +209,7 @@ INT_PTR SetPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
         case WM_PAINT:
             HideInputPanelButton(page);
             DrawHeaderText(GetDlgItem(page, IDC_SET_HEADER), kSetPasswordHeader);
-            Focus(page, IDC_SET_EDIT);
+            FocusIfInFront(page, IDC_SET_EDIT);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(page);
@@ -255,7 +255,7 @@ INT_PTR ReconfirmPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM)
         case WM_PAINT:
             HideInputPanelButton(page);
             DrawHeaderText(GetDlgItem(page, IDC_RECONFIRM_HEADER), kReconfirmHeader);
-            Focus(page, IDC_RECONFIRM_EDIT);
+            FocusIfInFront(page, IDC_RECONFIRM_EDIT);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(page);
@@ -295,7 +295,7 @@ INT_PTR VerifyPasswordDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) 
         case WM_PAINT:
             HideInputPanelButton(dialog);
             DrawHeaderText(GetDlgItem(dialog, IDC_VERIFY_HEADER), kVerifyHeader);
-            Focus(dialog, IDC_VERIFY_EDIT);
+            FocusIfInFront(dialog, IDC_VERIFY_EDIT);
             return FALSE;
         case WM_COMMAND:
             HideInputPanelButton(dialog);

@@ -18,10 +18,6 @@ DWORD RequestSyntaxRepaint = 0;
 
 namespace {
 
-void Show(HWND dialog, int control, bool shown) {
-    ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
-}
-
 bool Is(LPCWSTR text, LPCWSTR expected) {
     return lstrcmpW(text, expected) == 0;
 }
@@ -56,7 +52,7 @@ void InitRemoteLock(HWND dialog) {
     SendDlgItemMessageW(dialog, IDC_REMOTE_SMS_FORMS, CB_SETCURSEL, kSecureOnly, 0);
     // A word the dialog does not know shows the first item, with the filter button left visible.
     if (Is(forms, kRemoteLockSecureOnly)) {
-        Show(dialog, IDC_REMOTE_FILTER_BUTTON, false);
+        ShowControl(dialog, IDC_REMOTE_FILTER_BUTTON, false);
     } else if (Is(forms, kRemoteLockCleartextOnly)) {
         SendDlgItemMessageW(dialog, IDC_REMOTE_SMS_FORMS, CB_SETCURSEL, kCleartextOnly, 0);
     } else if (Is(forms, kRemoteLockSecureAndClear)) {
@@ -66,7 +62,7 @@ void InitRemoteLock(HWND dialog) {
     if (lost_and_found != 0) {
         CheckDlgButton(dialog, IDC_REMOTE_LOST_AND_FOUND, BST_CHECKED);
     } else {
-        Show(dialog, IDC_REMOTE_LOST_AND_FOUND_BUTTON, false);
+        ShowControl(dialog, IDC_REMOTE_LOST_AND_FOUND_BUTTON, false);
     }
 }
 
@@ -125,21 +121,21 @@ void ShowSyntax(HWND dialog, RequestType type) {
     switch (type) {
         case RequestType::Lock:
             DrawHeaderText(GetDlgItem(dialog, IDC_FILTER_SYNTAX), kLockSyntax);
-            Show(dialog, IDC_FILTER_LOCK_TYPE, true);
-            Show(dialog, IDC_FILTER_MSG, false);
-            Show(dialog, IDC_FILTER_NOTE_TYPE, false);
+            ShowControl(dialog, IDC_FILTER_LOCK_TYPE, true);
+            ShowControl(dialog, IDC_FILTER_MSG, false);
+            ShowControl(dialog, IDC_FILTER_NOTE_TYPE, false);
             break;
         case RequestType::Note:
             DrawHeaderText(GetDlgItem(dialog, IDC_FILTER_SYNTAX), kNoteSyntax);
-            Show(dialog, IDC_FILTER_MSG, true);
-            Show(dialog, IDC_FILTER_NOTE_TYPE, true);
-            Show(dialog, IDC_FILTER_LOCK_TYPE, false);
+            ShowControl(dialog, IDC_FILTER_MSG, true);
+            ShowControl(dialog, IDC_FILTER_NOTE_TYPE, true);
+            ShowControl(dialog, IDC_FILTER_LOCK_TYPE, false);
             break;
         case RequestType::Kill:
             DrawHeaderText(GetDlgItem(dialog, IDC_FILTER_SYNTAX), kKillSyntax);
-            Show(dialog, IDC_FILTER_LOCK_TYPE, false);
-            Show(dialog, IDC_FILTER_MSG, false);
-            Show(dialog, IDC_FILTER_NOTE_TYPE, false);
+            ShowControl(dialog, IDC_FILTER_LOCK_TYPE, false);
+            ShowControl(dialog, IDC_FILTER_MSG, false);
+            ShowControl(dialog, IDC_FILTER_NOTE_TYPE, false);
             break;
         case RequestType::Unknown:
             break;
@@ -253,11 +249,13 @@ INT_PTR RemoteLockDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
                     if (HIWORD(wparam) != CBN_SELCHANGE) {
                         return FALSE;
                     }
-                    Show(dialog, IDC_REMOTE_FILTER_BUTTON, SelectedForm(dialog) != kSecureOnly);
+                    ShowControl(dialog, IDC_REMOTE_FILTER_BUTTON,
+                                SelectedForm(dialog) != kSecureOnly);
                     return TRUE;
                 case IDC_REMOTE_LOST_AND_FOUND:
-                    Show(dialog, IDC_REMOTE_LOST_AND_FOUND_BUTTON,
-                         IsDlgButtonChecked(dialog, IDC_REMOTE_LOST_AND_FOUND) == BST_CHECKED);
+                    ShowControl(
+                        dialog, IDC_REMOTE_LOST_AND_FOUND_BUTTON,
+                        IsDlgButtonChecked(dialog, IDC_REMOTE_LOST_AND_FOUND) == BST_CHECKED);
                     return TRUE;
                 case IDC_REMOTE_FILTER_BUTTON:
                     RunDialog(IDD_REMOTE_FILTER, RemoteFilterDlgProc, dialog);

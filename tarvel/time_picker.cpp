@@ -154,7 +154,7 @@ INT_PTR TimePickerDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             return TRUE;
         case WM_PAINT:
             HideInputPanelButton(dialog);
-            SetFocus(GetDlgItem(dialog, IDC_TIME_AMPM));
+            FocusIfInFront(dialog, IDC_TIME_AMPM);
             return FALSE;
         case WM_COMMAND:
             switch (LOWORD(wparam)) {

@@ -73,7 +73,7 @@ INT_PTR UninstallDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             ShowOwner(dialog);
             DrawHeaderText(GetDlgItem(dialog, IDC_UNINSTALL_HEADER), kHeader);
             DrawHeaderText(GetDlgItem(dialog, IDC_UNINSTALL_PROMPT), kPrompt);
-            SetFocus(GetDlgItem(dialog, IDC_UNINSTALL_PASSWORD));
+            FocusIfInFront(dialog, IDC_UNINSTALL_PASSWORD);
             return FALSE;
         case WM_COMMAND:
             switch (LOWORD(wparam)) {

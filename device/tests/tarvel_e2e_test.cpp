@@ -158,5 +158,22 @@ TEST_F(TarvelTest, TheLockTimeChosenInThePickerLocksTheDevice) {
     device_.WaitForScreen(IsStartScreen);
 }
 
+TEST_F(TarvelTest, TheLengthWarningComesInFrontOfThePage) {
+    device_.Boot();
+    ASSERT_EQ(Tool({"install"}).code, 0);
+    ASSERT_EQ(Tool({"radio", "on"}).code, 0);
+    ASSERT_EQ(Tool({"start", "tarvel.exe"}).code, 0);
+    WaitForTemplate(123);
+    ASSERT_EQ(Tool({"menu", "Start Here"}).code, 0);
+    WaitForTemplate(119);
+    const ToolResult typed = Tool({"type", "1123", std::string(26, 'a')});
+    EXPECT_TRUE(Matches(typed.out, "You have exeed the length!")) << typed.out;
+    const ToolResult answered = Tool({"answer", "ok"});
+    ASSERT_EQ(answered.code, 0) << answered.err;
+    EXPECT_TRUE(Matches(answered.out, "\\(template 119\\)")) << answered.out;
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);
+    EXPECT_TRUE(Matches(TarvelEnded(), "exit 0$")) << TarvelEnded();
+}
+
 }  // namespace
 }  // namespace handheld::testing

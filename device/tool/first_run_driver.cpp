@@ -391,6 +391,11 @@ class FirstRun {
             }
             const bool cancel = HasSoftKey(*screen, "Cancel");
             if (view_.kind == View::kElsewhere) {
+                // Its window is gone: it may be ending (slowly on a loaded machine), or it left
+                // something else in front that this cannot close.
+                if (ExitCode(kEndWaitMs)) {
+                    break;
+                }
                 return "; " + std::string(kProgram) + " [pid " + std::to_string(pid_) +
                        "] still runs (" + view_.described + "): close it on the device's screen";
             }
