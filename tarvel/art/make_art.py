@@ -9,19 +9,18 @@ it again after changing a drawing and commit the files it writes:
 
     python3 tarvel/art/make_art.py
 """
-import importlib.util
 import os
+import runpy
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.dirname(HERE)
 
 
 def _load_plugin_art():
+    # The plugin's script, run as a library: its drawing entry point stays unused.
     path = os.path.join(OUT, os.pardir, "lap_qz", "art", "make_art.py")
-    spec = importlib.util.spec_from_file_location("lap_qz_art", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(path))
 
 
 art = _load_plugin_art()
