@@ -94,7 +94,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 // The owner's name as the dialog opens: 15 characters or more show as 11 and "...".
 constexpr int kOwnerNameShownChars = 15;
 constexpr int kOwnerNameCutChars = 11;
@@ -123,10 +122,6 @@ constexpr EventRegistration kEventRegistrations[] = {
     {NOTIFICATION_EVENT_RS232_DETECTED, u"NOTIFICATION ERROR -- RS232_DETECTED"},
     {NOTIFICATION_EVENT_WAKEUP, u"NOTIFICATION ERROR -- WAKEUP"},
 };
-
-bool Is(LPCWSTR text, LPCWSTR expected) {
-    return lstrcmpW(text, expected) == 0;
-}
 
 LPCWSTR YesNo(bool yes) {
     return yes ? kYes : kNo;
@@ -210,7 +205,7 @@ void ReadSettingsIntoControls(HWND dialog) {
     WCHAR auto_lock[kTextReadLimitUnits] = {};
     ReadSettingText(settings::AutoLock, auto_lock);
     for (int item = 0; item < static_cast<int>(std::size(kAutoLockItems)); ++item) {
-        if (Is(auto_lock, kAutoLockItems[item].stored)) {
+        if (TextIs(auto_lock, kAutoLockItems[item].stored)) {
             SendDlgItemMessageW(dialog, IDC_MAIN_AUTO_LOCK, CB_SETCURSEL, item, 0);
             ShowControl(dialog, IDC_MAIN_TIME_BUTTON, item == kOnTimeItem);
             ShowControl(dialog, IDC_MAIN_TIME, item == kOnTimeItem);
@@ -222,7 +217,7 @@ void ReadSettingsIntoControls(HWND dialog) {
 
     ReadSettingText(settings::CallOwner, CallOwnerBuffer);
     ReadSettingText(settings::COData, CODataBuffer);
-    if (Is(CallOwnerBuffer, kYes)) {
+    if (TextIs(CallOwnerBuffer, kYes)) {
         CheckControl(dialog, IDC_MAIN_CALL_OWNER, true);
         if (LookUpSummary(dialog) == 0) {
             SetDlgItemTextW(dialog, IDC_MAIN_OWNER_NUMBER, CODataBuffer);
@@ -244,7 +239,7 @@ void ReadSettingsIntoControls(HWND dialog) {
 
 void ReadClockChoice(HWND dialog) {
     ReadSettingText(settings::Clock, ClockBuffer);
-    if (Is(ClockBuffer, kYes)) {
+    if (TextIs(ClockBuffer, kYes)) {
         CheckControl(dialog, IDC_MAIN_SHOW_CLOCK, true);
         ShowControl(dialog, IDC_MAIN_NOTE_BUTTON, false);
     } else {
@@ -271,7 +266,7 @@ enum class Asker { ComboBox, CheckBox, Other };
 // After a refusal: whether it was the password that was refused (a password is in force), not
 // the missing protection.
 bool UnAssignIsNo() {
-    return Is(UnAssignBuffer, kNo);
+    return TextIs(UnAssignBuffer, kNo);
 }
 
 // Whether the action may go ahead. With no password in force the combo box is refused silently,
@@ -279,7 +274,7 @@ bool UnAssignIsNo() {
 // asked once per run.
 bool PassGate(HWND dialog, Asker asker, int control) {
     ReadSettingText(settings::UnAssign, UnAssignBuffer);
-    if (!Is(UnAssignBuffer, kNo)) {
+    if (!TextIs(UnAssignBuffer, kNo)) {
         if (asker == Asker::ComboBox) {
             return false;
         }
@@ -446,7 +441,7 @@ void OnLockNow(HWND dialog) {
 
 void OnSetPassword(HWND dialog) {
     ReadSettingText(settings::UnAssign, UnAssignBuffer);
-    if (Is(UnAssignBuffer, kNo)) {
+    if (TextIs(UnAssignBuffer, kNo)) {
         PasswordVerified = 0;
         RunDialog(IDD_VERIFY_PASSWORD, VerifyPasswordDlgProc, dialog);
         if (PasswordVerified != 1) {

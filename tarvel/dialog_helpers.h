@@ -5,8 +5,12 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/strings.h"
 #include "platform/types.h"
 #include "platform/user.h"
+
+// The caption of the message boxes that tell the owner what is wrong with an entry.
+inline constexpr WCHAR kOops[] = u"Oops...";
 
 // SHInitDialog flags of a full-screen page with the title bar's "X" (SHIDIF_SIZEDLGFULLSCREEN,
 // SHIDIF_SIPDOWN, SHIDIF_CANCELBUTTON), and without it.
@@ -30,6 +34,11 @@ INT_PTR RunDialog(int template_id, DLGPROC proc, HWND owner = nullptr);
 // Gives the focus to a control of `page` when the page is in front. A page repaints while a
 // message box of its own is up; taking the focus then would bring the page back over the box.
 void FocusIfInFront(HWND page, int control);
+
+// Whether two texts are the same, exactly.
+inline bool TextIs(LPCWSTR text, LPCWSTR expected) {
+    return lstrcmpW(text, expected) == 0;
+}
 
 // Shows or hides a control of `dialog`.
 void ShowControl(HWND dialog, int control, bool shown);

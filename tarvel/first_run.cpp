@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 constexpr WCHAR kOwnerHeader[] = u"Owner Details:";
 
 // What the pages carry to the final step.

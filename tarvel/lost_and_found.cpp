@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 constexpr WCHAR kImproperPhone[] = u"Improper Phone Number!";
 
 // In index order, which is also their alphabetical order: the sorted list keeps it, so the

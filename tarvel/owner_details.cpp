@@ -17,7 +17,6 @@ DWORD CallNumberTyped = 0;
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 constexpr WCHAR kImproperEntries[] = u"Please make proper entries!";
 
 constexpr int kOwnerNameChars = settings::OwnerName.maxChars;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 // Header texts carry trailing blanks so that they cover the template's text.
 constexpr WCHAR kSetPasswordHeader[] = u"Specify Password:                               ";  // 31
 constexpr WCHAR kReconfirmHeader[] =

@@ -18,10 +18,6 @@ DWORD RequestSyntaxRepaint = 0;
 
 namespace {
 
-bool Is(LPCWSTR text, LPCWSTR expected) {
-    return lstrcmpW(text, expected) == 0;
-}
-
 // --- Remote Lock Settings ----------------------------------------------------------------------
 
 // The heading is drawn over an empty static; the blanks cover the width of the line.
@@ -51,11 +47,11 @@ void InitRemoteLock(HWND dialog) {
     }
     SendDlgItemMessageW(dialog, IDC_REMOTE_SMS_FORMS, CB_SETCURSEL, kSecureOnly, 0);
     // A word the dialog does not know shows the first item, with the filter button left visible.
-    if (Is(forms, kRemoteLockSecureOnly)) {
+    if (TextIs(forms, kRemoteLockSecureOnly)) {
         ShowControl(dialog, IDC_REMOTE_FILTER_BUTTON, false);
-    } else if (Is(forms, kRemoteLockCleartextOnly)) {
+    } else if (TextIs(forms, kRemoteLockCleartextOnly)) {
         SendDlgItemMessageW(dialog, IDC_REMOTE_SMS_FORMS, CB_SETCURSEL, kCleartextOnly, 0);
-    } else if (Is(forms, kRemoteLockSecureAndClear)) {
+    } else if (TextIs(forms, kRemoteLockSecureAndClear)) {
         SendDlgItemMessageW(dialog, IDC_REMOTE_SMS_FORMS, CB_SETCURSEL, kSecureAndCleartext, 0);
     }
 
@@ -107,13 +103,13 @@ constexpr int kNoteItem = 1;
 RequestType StoredRequestType() {
     WCHAR stored[kTextReadLimitUnits] = {};
     ReadSettingText(settings::RLMData, stored);
-    if (Is(stored, kRemoteRequestLock)) {
+    if (TextIs(stored, kRemoteRequestLock)) {
         return RequestType::Lock;
     }
-    if (Is(stored, kRemoteRequestNote)) {
+    if (TextIs(stored, kRemoteRequestNote)) {
         return RequestType::Note;
     }
-    return Is(stored, kRemoteRequestKill) ? RequestType::Kill : RequestType::Unknown;
+    return TextIs(stored, kRemoteRequestKill) ? RequestType::Kill : RequestType::Unknown;
 }
 
 // The syntax line and the type lines of a request type; an unknown type leaves them as they are.

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr WCHAR kOops[] = u"Oops...";
 constexpr WCHAR kOutOfRange[] = u"Please enter an hour from 1 to 12 and a minute from 0 to 59!";
 constexpr WCHAR kAm[] = u"AM";
 constexpr WCHAR kPm[] = u"PM";

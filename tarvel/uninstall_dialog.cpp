@@ -18,7 +18,6 @@ namespace {
 constexpr WCHAR kHeader[] = u"Passowrd Required:                              ";
 constexpr WCHAR kPrompt[] = u"Specify password to Uninstall Tarvel: ";
 constexpr WCHAR kBelongsTo[] = u"This device belongs to:";
-constexpr WCHAR kOops[] = u"Oops...";
 
 // Owner texts are read with the readers' usual limit of 500 bytes.
 WCHAR OwnerNameText[kTextReadLimitUnits] = {};

@@ -13,20 +13,6 @@ using namespace tarvel_testing;
 
 constexpr WCHAR kImproper[] = u"Please make proper entries!";
 
-// The byte count a value was stored with; 0 when it is missing.
-DWORD StoredBytes(LPCWSTR path, LPCWSTR name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return 0;
-    }
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-        size = 0;
-    }
-    RegCloseKey(key);
-    return size;
-}
-
 // Clears a field of up to 60 characters, then types `text`.
 std::u16string Retype(std::u16string_view text) {
     return std::u16string(60, u'\b') + std::u16string(text);

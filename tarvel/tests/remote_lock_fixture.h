@@ -16,17 +16,6 @@ inline DWORD StoredNumber(const SettingValue& value) {
     return number;
 }
 
-// The byte count a value was stored with; 0 when it is missing.
-inline DWORD StoredBytes(const SettingValue& value) {
-    HKEY key = nullptr;
-    DWORD bytes = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, value.key, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegQueryValueExW(key, value.name, nullptr, nullptr, nullptr, &bytes);
-        RegCloseKey(key);
-    }
-    return bytes;
-}
-
 // Clears a field of up to 40 characters, then types `text`.
 inline std::u16string Retype(std::u16string_view text) {
     return std::u16string(40, u'\b') + std::u16string(text);

@@ -37,7 +37,6 @@ using platform::user::WindowNode;
 
 inline constexpr int kScriptFailed = 86;
 inline constexpr WCHAR kPassword[] = u"Open Sesame 7";
-inline constexpr WCHAR kOops[] = u"Oops...";
 
 inline ScriptedUser*& RunningUser() {
     static ScriptedUser* user = nullptr;
@@ -143,6 +142,22 @@ inline std::u16string ReadText(const SettingValue& value) {
         return u"<missing>";
     }
     return buffer;
+}
+
+// The byte count a value was stored with; 0 when it is missing.
+inline DWORD StoredBytes(LPCWSTR path, LPCWSTR name) {
+    HKEY key = nullptr;
+    DWORD bytes = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+            bytes = 0;
+        }
+        RegCloseKey(key);
+    }
+    return bytes;
+}
+inline DWORD StoredBytes(const SettingValue& value) {
+    return StoredBytes(value.key, value.name);
 }
 
 // Every key and value under the three roots, with its type and bytes: two dumps are equal only

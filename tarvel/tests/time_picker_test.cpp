@@ -40,16 +40,6 @@ std::string ArmedTimes() {
     return armed.empty() ? "<none>" : armed;
 }
 
-DWORD StoredBytes(const SettingValue& value) {
-    HKEY key = nullptr;
-    DWORD bytes = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, value.key, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegQueryValueExW(key, value.name, nullptr, nullptr, nullptr, &bytes);
-        RegCloseKey(key);
-    }
-    return bytes;
-}
-
 // Types over what the fields show and picks the half of the day.
 ScriptedUser& ChooseTime(ScriptedUser& user, const std::u16string& hour,
                          const std::u16string& minute, LPCWSTR half) {
