@@ -21,6 +21,7 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
         const char* what;
         std::function<void()> setup;
         int dialog;
+        bool settings_missing = false;  // the main dialog first says so
     } const cases[] = {
         {"never set up", [] {}, IDD_WELCOME},
         {"never set up, a stray Uninstall elsewhere",
@@ -44,8 +45,8 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
              SetText(HKEY_LOCAL_MACHINE, kGeneralKey, u"Uninstall", u"1");
          },
          IDD_MAIN},
-        {"base key without General (the main dialog says its settings are missing)",
-         [] { CreateKey(HKEY_LOCAL_MACHINE, kTarvelKey); }, IDD_MAIN},
+        {"base key without General", [] { CreateKey(HKEY_LOCAL_MACHINE, kTarvelKey); }, IDD_MAIN,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,9 +54,9 @@ TEST_F(Tarvel, StartUpChoosesTheDialogFromTheRegistry) {
         c.setup();
         // Every one of them is left with its Cancel, which ends tarvel with 0.
         const int dialog = c.dialog;
-        const bool no_settings = std::string(c.what).starts_with("base key without General");
-        EXPECT_TARVEL_EXITS(0, [dialog, no_settings](ScriptedUser& user) {
-            if (no_settings) {
+        const bool settings_missing = c.settings_missing;
+        EXPECT_TARVEL_EXITS(0, [dialog, settings_missing](ScriptedUser& user) {
+            if (settings_missing) {
                 user.ExpectMessageBox(u"Oops...", u"Improper Registry Settings").Answer(IDOK);
             }
             user.ExpectDialog(dialog);

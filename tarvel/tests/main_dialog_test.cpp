@@ -117,29 +117,26 @@ TEST_F(MainDialog, ShowsEachStoredVariant) {
          [](ScriptedUser& u) {
              u.ExpectChecked(IDC_MAIN_SHOW_MESSAGE).ExpectVisible(IDC_MAIN_NOTE_BUTTON);
          }},
-        {"no Settings key", [] { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey); },
-         [](ScriptedUser& u) {
-             u.ExpectMessageBox(kOops, u"Improper Registry Settings", MB_ICONHAND)
-                 .Answer(IDOK)
-                 .ExpectDialog(IDD_MAIN)
-                 .ExpectSelection(IDC_MAIN_AUTO_LOCK, u"Never")
-                 .ExpectChecked(IDC_MAIN_SHOW_CLOCK);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPelmoraKey);
         SetUpDevice();
         c.setup();
-        if (std::string(c.what) == "no Settings key") {
-            EXPECT_TARVEL_EXITS(0, [&c](ScriptedUser& user) {
-                c.check(user);
-                user.TapTitleButton();
-            });
-        } else {
-            OnMainDialog(c.check);
-        }
+        OnMainDialog(c.check);
     }
+}
+
+TEST_F(MainDialog, WithoutTheSettingsKeySaysSoAndStillOpens) {
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSettingsKey);
+    EXPECT_TARVEL_EXITS(0, [](ScriptedUser& user) {
+        user.ExpectMessageBox(kOops, u"Improper Registry Settings", MB_ICONHAND)
+            .Answer(IDOK)
+            .ExpectDialog(IDD_MAIN)
+            .ExpectSelection(IDC_MAIN_AUTO_LOCK, u"Never")
+            .ExpectChecked(IDC_MAIN_SHOW_CLOCK)
+            .TapTitleButton();
+    });
 }
 
 TEST_F(MainDialog, RegistersTheEventTriggerOnceHoweverOftenItOpens) {
@@ -188,6 +185,7 @@ struct GateCase {
     std::function<void(ScriptedUser&)> refused;
     std::function<void(ScriptedUser&)> done;
     bool silent_without_password;  // the combo box says nothing
+    int undone_without_password;   // a check box whose click is undone (0: none to look at)
     const SettingValue* stored;
     std::u16string stored_text;  // after the action went ahead
 };
@@ -200,27 +198,27 @@ const GateCase kGateCases[] = {
          u.Pick(IDC_MAIN_AUTO_LOCK, items[attempt]);
      },
      [](ScriptedUser& u) { u.ExpectSelection(IDC_MAIN_AUTO_LOCK, u"On Time:"); },
-     [](ScriptedUser& u) { u.ExpectVisible(IDC_MAIN_TIME_BUTTON, false); }, true,
+     [](ScriptedUser& u) { u.ExpectVisible(IDC_MAIN_TIME_BUTTON, false); }, true, 0,
      &settings::AutoLock, u"Power off"},
     {"Show Owner", [](ScriptedUser& u, int) { u.Click(IDC_MAIN_SHOW_OWNER); },
      [](ScriptedUser& u) { u.ExpectChecked(IDC_MAIN_SHOW_OWNER); },
      [](ScriptedUser& u) {
          u.ExpectChecked(IDC_MAIN_SHOW_OWNER, false).ExpectVisible(IDC_MAIN_OWNER_BUTTON, false);
      },
-     false, &settings::ShowOwner, u"no"},
+     false, IDC_MAIN_SHOW_OWNER, &settings::ShowOwner, u"no"},
     {"Call Emergency", [](ScriptedUser& u, int) { u.Click(IDC_MAIN_CALL_EMERGENCY); },
      [](ScriptedUser& u) { u.ExpectChecked(IDC_MAIN_CALL_EMERGENCY); },
      [](ScriptedUser& u) {
          u.ExpectChecked(IDC_MAIN_CALL_EMERGENCY, false)
              .ExpectVisible(IDC_MAIN_EMERGENCY_NUMBER, false);
      },
-     false, &settings::CE, u"no"},
+     false, IDC_MAIN_CALL_EMERGENCY, &settings::CE, u"no"},
     {"Call Owner", [](ScriptedUser& u, int) { u.Click(IDC_MAIN_CALL_OWNER); },
      [](ScriptedUser& u) { u.ExpectChecked(IDC_MAIN_CALL_OWNER); },
      [](ScriptedUser& u) {
          u.ExpectChecked(IDC_MAIN_CALL_OWNER, false).ExpectVisible(IDC_MAIN_OWNER_NUMBER, false);
      },
-     false, &settings::CallOwner, u"no"},
+     false, IDC_MAIN_CALL_OWNER, &settings::CallOwner, u"no"},
     {"Show Message", [](ScriptedUser& u, int) { u.Click(IDC_MAIN_SHOW_MESSAGE); },
      [](ScriptedUser& u) {
          u.ExpectChecked(IDC_MAIN_SHOW_CLOCK).ExpectVisible(IDC_MAIN_NOTE_BUTTON, false);
@@ -228,7 +226,7 @@ const GateCase kGateCases[] = {
      [](ScriptedUser& u) {
          u.ExpectChecked(IDC_MAIN_SHOW_MESSAGE).ExpectVisible(IDC_MAIN_NOTE_BUTTON);
      },
-     false, &settings::Clock, u"no"},
+     false, 0, &settings::Clock, u"no"},
 };
 
 TEST_F(MainDialog, GateWithoutPasswordRefusesEverything) {
@@ -242,8 +240,8 @@ TEST_F(MainDialog, GateWithoutPasswordRefusesEverything) {
             if (!c.silent_without_password) {
                 user.ExpectMessageBox(u"System Lockout", kSystemLockout, MB_ICONHAND).Answer(IDOK);
             }
-            if (std::string(c.what) == "Show Owner") {
-                user.ExpectChecked(IDC_MAIN_SHOW_OWNER);  // the click undone
+            if (c.undone_without_password != 0) {
+                user.ExpectChecked(c.undone_without_password);  // the click undone
             }
         });
         EXPECT_EQ(DumpRegistry(), before);
