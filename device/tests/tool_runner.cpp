@@ -174,6 +174,17 @@ void TestDevice::BootWithSuite() const {
     ASSERT_EQ(provisioned.code, 0) << provisioned.err;
 }
 
+void TestDevice::InstallSuite() const {
+    const ToolResult installed = Tool({"install"});
+    ASSERT_EQ(installed.code, 0) << installed.err;
+    ASSERT_NE(installed.out.find("Install_Exit waits: tarvel shows its first run's welcome page"),
+              std::string::npos)
+        << installed.out;
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);
+    // Tarvel ends, and with it the installer's wait.
+    ASSERT_EQ(Tool({"ps", "--wait"}).code, 0);
+}
+
 std::string TestDevice::WaitForScreen(const std::function<bool(const std::string&)>& done) const {
     std::string text;
     for (int i = 0; i < 300; ++i) {

@@ -43,6 +43,10 @@ class TestDevice {
     // with the owner the tests use: "Ann Owner", ann@example.com, phone 5551234567, password
     // kOwnerPassword.
     void BootWithSuite() const;
+    // Installs the suite on the running device and closes the welcome page of the first run the
+    // installation starts, as an owner who sets the device up later does; returns once the
+    // installer is done (the suite stays installed, nothing set up).
+    void InstallSuite() const;
     // Real processes answer in their own time: looks at `screen` again (bounded) until `done`
     // holds for its text; fails the test when it never does. Returns the last text seen.
     std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const;
