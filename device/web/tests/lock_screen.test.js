@@ -49,6 +49,8 @@ for (const { name, missing } of browsers()) {
         const r = box.getBoundingClientRect();
         return box.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
       }), 'the message box is drawn above the lock screen');
+      assert.equal(await ui.evaluate(() => document.querySelector('#screen').innerText.split('Oops...').length - 1), 1,
+                   'the box\'s caption shows once, in the title bar');
       await shot('#screen-box', 'wrong-password.png');
       await ui.press('Enter');  // the box's OK
       await ui.waitFor('#screen .k-messagebox', { gone: true });
