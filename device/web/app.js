@@ -5,9 +5,11 @@ import { setUpPanels } from './panels.js';
 
 const $ = (selector) => document.querySelector(selector);
 
-function say(element, text, failed = false) {
+// `how`: false (done), true (failed) or 'neutral' (nothing happened, which is no failure either).
+function say(element, text, how = false) {
   element.textContent = text;
-  element.classList.toggle('error', failed);
+  element.classList.toggle('error', how === true);
+  element.classList.toggle('neutral', how === 'neutral');
 }
 
 // ---- the screen
@@ -135,7 +137,9 @@ async function hardware(label, path, body) {
   say(hardwareResult, `${label}…`);
   try {
     const answer = await api(path, { body });
-    say(hardwareResult, `${label}: ${describeStarted(answer)}`);
+    const started = describeStarted(answer);
+    say(hardwareResult, `${label}: ${started ?? 'nothing registered for this event'}`,
+        started ? false : 'neutral');
   } catch (error) {
     say(hardwareResult, `${label}: ${error.missing ? NOT_AVAILABLE : error.message}`, true);
   }

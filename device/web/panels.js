@@ -3,9 +3,11 @@ import { api, NOT_AVAILABLE } from './api.js';
 
 const $ = (selector) => document.querySelector(selector);
 
-function say(element, text, failed = false) {
+// `how`: false (done), true (failed) or 'neutral' (nothing happened, which is no failure either).
+function say(element, text, how = false) {
   element.textContent = text;
-  element.classList.toggle('error', failed);
+  element.classList.toggle('error', how === true);
+  element.classList.toggle('neutral', how === 'neutral');
 }
 
 function failure(error) {
@@ -85,15 +87,26 @@ async function refreshMessages() {
 }
 
 function setUpSms() {
+  // Enter sends, as in a messaging program; Shift+Enter starts a new line.
+  $('#sms-text').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
+      event.preventDefault();
+      $('#sms-form').requestSubmit();
+    }
+  });
   $('#sms-form').addEventListener('submit', async (event) => {
     event.preventDefault();
     const result = $('#sms-result');
     say(result, 'sending…');
     try {
       const answer = await api('/api/sms/receive', { body: { from: $('#sms-from').value, text: $('#sms-text').value } });
-      say(result, answer.claimed_by
-          ? `claimed by ${answer.client ?? answer.claimed_by}`
-          : `no rule client claimed it: in the inbox${answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''}`);
+      if (answer.claimed_by) {
+        say(result, `claimed by ${answer.client ?? answer.claimed_by}`);
+      } else {
+        const why = answer.skipped?.length ? ` (${answer.skipped.join('; ')})` : '';
+        say(result, `no rule client claimed it${why}: in the inbox` +
+            (answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''), 'neutral');
+      }
     } catch (error) {
       say(result, failure(error), true);
     }

@@ -31,8 +31,10 @@ test('the hardware panel sets the radio and the clock and raises events', async 
   assert.equal(device.tool('clock').trim(), '2031-02-03T04:05:06');
 
   await page.getByRole('button', { name: 'Desktop sync end' }).click();
-  await page.locator('#hardware-result', { hasText: /^Desktop sync end: / }).waitFor();
-  assert.doesNotMatch(await result.textContent(), /error|not available/i);
+  // Nothing is registered for it on a device without the suite: said so, in neither success's
+  // nor failure's colour.
+  await page.locator('#hardware-result', { hasText: 'Desktop sync end: nothing registered for this event' }).waitFor();
+  assert.deepEqual(await result.evaluate((e) => [...e.classList].sort()), ['neutral', 'result']);
   assert.match(device.tool('log'), /sync|AppRunAfterSync|event/i);
   await keepScreenshot(page.locator('#hardware'), 'hardware-panel-events.png');
   assert.deepEqual(problems, []);
