@@ -54,12 +54,18 @@ async function sendInputs() {
 }
 
 let version = -1;
+// The lock screen is the authentication host's: while it is in front, the device is locked.
+let locked = false;
 function showScreen(state) {
   if (!state || state.version === undefined) return;
   // An answer and the stream may bring the same picture; keep the newer.
   if (state.version < version) return;
   version = state.version;
   program = state.program ?? null;
+  if (locked !== (program === 'lasshost.exe')) {
+    locked = !locked;
+    refreshStatus();
+  }
   view.render(state);
   $('#screen-text').textContent = state.text ?? '';
 }
@@ -121,14 +127,18 @@ function showClock(device_time) {
 async function refreshStatus() {
   try {
     const answer = await api('/api/status');
-    say(status, `running in ${answer.root} (pid ${answer.pid}), ${answer.programs} program(s) running`);
+    say(status, `${locked ? 'locked' : 'unlocked'}; running in ${answer.root} (pid ${answer.pid}), ` +
+        `${answer.programs} program(s) running`);
     showClock(answer.device_time);
     $('#radio-state').textContent = answer.radio ?? 'unknown';
   } catch (error) {
     say(status, error.message, true);
   }
 }
-setInterval(refreshStatus, 5000);
+// The status line and the hardware state follow the device while the page is in view.
+setInterval(() => {
+  if (!document.hidden) refreshStatus();
+}, 2000);
 
 // ---- the hardware panel
 

@@ -73,14 +73,25 @@ function describeMessage(message, outgoing) {
   return li;
 }
 
+// Rebuilds `element` from `answer` only when the answer changed, so that a panel refreshed on its
+// own keeps a person's selection and scroll position while nothing new came.
+function changed(element, answer) {
+  const key = JSON.stringify(answer);
+  if (element.dataset.shown === key) return false;
+  element.dataset.shown = key;
+  return true;
+}
+
 async function refreshMessages() {
   for (const [list, path, outgoing] of [[$('#outbox'), '/api/sms/outbox', true], [$('#inbox'), '/api/sms/inbox', false]]) {
     try {
       const answer = await api(path);
+      if (!changed(list, answer)) continue;
       const messages = answer.messages ?? [];
       list.replaceChildren(...messages.map((m) => describeMessage(m, outgoing)));
       if (messages.length === 0) list.replaceChildren(item('li', 'no messages', 'none'));
     } catch (error) {
+      delete list.dataset.shown;
       list.replaceChildren(item('li', failure(error), 'none error'));
     }
   }
@@ -136,6 +147,7 @@ async function refreshCalls() {
   const body = $('#call-log tbody');
   try {
     const answer = await api('/api/call/log');
+    if (!changed(body, answer)) return;
     // Newest first.
     const calls = [...(answer.calls ?? [])].reverse();
     body.replaceChildren(...calls.map((call) => {
@@ -149,6 +161,7 @@ async function refreshCalls() {
     }));
     if (calls.length === 0) body.replaceChildren(wholeRow('no calls', 5));
   } catch (error) {
+    delete body.dataset.shown;
     body.replaceChildren(wholeRow(failure(error), 5, 'error'));
   }
 }
@@ -287,12 +300,32 @@ function setUpRegistry() {
 
 // ---- log
 
+// The log opens at its newest lines and follows new ones, unless a person scrolled up to read.
 async function refreshLog() {
+  const log = $('#log');
+  const following = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+  let text;
   try {
-    $('#log').textContent = await api('/api/log?tail=200');
+    text = await api('/api/log?tail=200');
   } catch (error) {
-    $('#log').textContent = failure(error);
+    text = failure(error);
   }
+  if (log.textContent === text) return;
+  log.textContent = text;
+  if (following) log.scrollTop = log.scrollHeight;
+}
+
+// The open panel follows the device on its own while the page is in view; one refresh at a time.
+const FOLLOW_INTERVAL_MS = 2000;
+const FOLLOWED = { 'tab-sms': refreshMessages, 'tab-calls': refreshCalls, 'tab-log': refreshLog };
+let openTab = null;
+
+function followOpenPanel() {
+  setTimeout(async () => {
+    const refresh = FOLLOWED[openTab];
+    if (refresh && !document.hidden) await refresh();
+    followOpenPanel();
+  }, FOLLOW_INTERVAL_MS);
 }
 
 export function setUpPanels() {
@@ -301,7 +334,10 @@ export function setUpPanels() {
   setUpContacts();
   setUpRegistry();
   $('#log-refresh').addEventListener('click', refreshLog);
+  openTab = document.querySelector('#tabs [role=tab][aria-selected=true]')?.id ?? null;
+  followOpenPanel();
   setUpTabs((tab) => {
+    openTab = tab;
     if (tab === 'tab-sms') refreshMessages();
     if (tab === 'tab-calls') refreshCalls();
     if (tab === 'tab-contacts') refreshContacts();

@@ -26,7 +26,10 @@ for (const { name, missing } of browsers()) {
       const shot = (selector, file) => ui.screenshot(selector, name === 'chromium' ? file : `${name}-${file}`);
 
       await ui.click('#hardware button', { text: 'Power (wake)' });
+      // The event's program is named while its lock is still to come.
+      await ui.waitFor('#hardware-result', { text: 'Power (wake): started Zadedodu.exe [pid ' });
       await ui.waitFor(lock);
+      await ui.waitForFunction(() => document.querySelector('#device-status').textContent.startsWith('locked;'));
       await ui.waitFor('#screen [data-id="1005"]', { text: 'Ann Owner' });
       assert.match(await ui.text('#screen .title-bar .title'), /Tarvel Zadedodu/);
       // The padlock is the plugin's own bitmap, served from its module and decoded by the browser.

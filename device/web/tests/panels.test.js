@@ -40,6 +40,30 @@ test('the hardware panel sets the radio and the clock and raises events', async 
   assert.deepEqual(problems, []);
 });
 
+test('the open panel, the status line and the hardware state follow the device on their own', async () => {
+  const { page, problems } = browser;
+  await page.getByRole('tab', { name: 'SMS centre' }).click();
+  device.tool('sms', 'receive', '+15550001', 'left on its own');
+  await page.locator('#inbox li', { hasText: 'left on its own' }).waitFor();
+
+  device.tool('radio', 'off');
+  await page.locator('#radio-state', { hasText: 'off' }).waitFor();
+  device.tool('radio', 'on');
+  await page.locator('#device-status', { hasText: /^unlocked; running in / }).waitFor();
+
+  // The log opens at its newest lines and follows new ones.
+  await page.getByRole('tab', { name: 'Log' }).click();
+  device.tool('event', 'rs232');
+  await page.locator('#log', { hasText: /rs232|serial/i }).waitFor();
+  const log = page.locator('#log');
+  await page.waitForFunction(() => {
+    const e = document.querySelector('#log');
+    return e.scrollHeight <= e.clientHeight || e.scrollTop + e.clientHeight >= e.scrollHeight - 4;
+  });
+  assert.ok(await log.evaluate((e) => e.textContent.trim().length > 0));
+  assert.deepEqual(problems, []);
+});
+
 test('the registry browser walks keys and shows values by type', async () => {
   const { page } = browser;
   device.tool('reg', 'set', 'HKLM\\Software\\WebTest', 'Text', 'REG_SZ', 'hello');
