@@ -58,6 +58,8 @@ export class ScreenView {
     setStyle(this.root, 'height', `${screen.height}px`);
     this.root.parentElement?.style.setProperty('--w', `${screen.width}px`);
     this.root.parentElement?.style.setProperty('--h', `${screen.height}px`);
+    // The page's layout makes room for a screen turned on its side.
+    document.body.dataset.orientation = screen.width > screen.height ? 'landscape' : 'portrait';
     this.root.dataset.program = state.program ?? '';
     this.root.dataset.version = String(state.version ?? '');
     const seen = this.windows.render(screen);
