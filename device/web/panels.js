@@ -276,9 +276,17 @@ async function openKey(key) {
     }));
     $('#registry-values tbody').replaceChildren(...answer.values.map((value) => {
       const row = document.createElement('tr');
-      row.appendChild(item('td', value.name === '' ? '(default)' : value.name));
+      const shownName = value.name === '' ? '(default)' : value.name;
+      row.appendChild(item('td', shownName));
       row.appendChild(item('td', value.type));
       row.appendChild(item('td', Array.isArray(value.data) ? value.data.join(' | ') : String(value.data)));
+      const edit = item('button', 'Edit', 'small');
+      edit.type = 'button';
+      edit.setAttribute('aria-label', `Edit ${shownName}`);
+      edit.addEventListener('click', () => editValue(value));
+      const cell = document.createElement('td');
+      cell.appendChild(edit);
+      row.appendChild(cell);
       return row;
     }));
   } catch (error) {
@@ -286,7 +294,50 @@ async function openKey(key) {
   }
 }
 
+// Fills the form with a listed value, as it is, for a change.
+function editValue(value) {
+  $('#registry-name').value = value.name;
+  $('#registry-type').value = value.type;
+  $('#registry-data').value = Array.isArray(value.data) ? value.data.join('\n') : String(value.data);
+  $('#registry-data').focus();
+}
+
+// The form's data in the form the API takes for `type`, or an Error saying what is wrong.
+function valueData(type, text) {
+  if (type === 'REG_DWORD') {
+    const number = /^\s*0x[0-9a-f]+\s*$/i.test(text) ? parseInt(text, 16) : /^\s*\d+\s*$/.test(text) ? Number(text) : NaN;
+    if (!Number.isSafeInteger(number) || number > 0xFFFFFFFF) {
+      return new Error('a REG_DWORD is a number from 0 to 4294967295 (or 0x0 to 0xffffffff)');
+    }
+    return number;
+  }
+  if (type === 'REG_MULTI_SZ') return text === '' ? [] : text.split('\n');
+  return text;
+}
+
+async function setValue() {
+  const result = $('#registry-set-result');
+  const key = $('#registry-key').value.trim();
+  const type = $('#registry-type').value;
+  const data = valueData(type, $('#registry-data').value);
+  if (data instanceof Error) {
+    say(result, data.message, true);
+    return;
+  }
+  try {
+    const answer = await api('/api/registry', { body: { key, name: $('#registry-name').value, type, data } });
+    say(result, `set ${answer.name === '' ? '(default)' : answer.name} in ${answer.key}`);
+    await openKey(answer.key);
+  } catch (error) {
+    say(result, failure(error), true);
+  }
+}
+
 function setUpRegistry() {
+  $('#registry-set').addEventListener('submit', (event) => {
+    event.preventDefault();
+    setValue();
+  });
   $('#registry-form').addEventListener('submit', (event) => {
     event.preventDefault();
     openKey($('#registry-key').value.trim());
