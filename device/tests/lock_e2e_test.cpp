@@ -141,6 +141,45 @@ TEST_F(LockTest, KillingTheHostDuringALockBringsTheLockScreenBack) {
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
 }
 
+// The program behind the lock screen gets nothing while the host is gone: whatever is tried the
+// moment the host is killed is refused, or goes to the next host's lock screen, and only the
+// password gives the program its screen back, untouched.
+TEST_F(LockTest, AProgramBehindTheLockGetsNoInputWhenTheHostIsKilled) {
+    SetUpLockingDevice();
+    ASSERT_EQ(Tool({"start", "pick_probe.exe"}).code, 0);
+    WaitForScreen([](const std::string& t) { return Matches(t, "\"Picked: none\""); });
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    WaitForLockScreen();
+    const int host = HostPid();
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    // Picks the program would show at once, and that a lock screen has no control for.
+    const std::vector<std::string> tries[] = {
+        {"pick", "101", "2"}, {"pick", "102", "1"}, {"type", "101", "x"}, {"pick", "101", "3"}};
+    for (const auto& args : tries) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ToolResult tried = Tool(args);
+        const bool refused = tried.code != 0 && Matches(tried.err, "the device is locked");
+        const bool to_the_lock = tried.code != 0 && Matches(tried.err, "no control 10[12]");
+        EXPECT_TRUE(refused || to_the_lock) << tried.out << tried.err;
+        EXPECT_FALSE(Matches(tried.out, "Colour:|Number:")) << tried.out;
+    }
+    WaitForScreen([&](const std::string& t) {
+        return HostPid() != host && HostPid() != 0 && Matches(t, "\\(template 103\\)");
+    });
+
+    ASSERT_EQ(Tool({"type", kPasswordField, "guess"}).code, 0);
+    ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+    ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+    ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + kOwnerPassword}).code, 0);
+    const ToolResult unlocked = Tool({"menu", kOk});
+    ASSERT_EQ(unlocked.code, 0) << unlocked.err;
+    // The program's screen comes back as it was: none of the picks reached it.
+    WaitForScreen([](const std::string& t) { return Matches(t, "\"Picked: none\""); });
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+}
+
 // A program that never asked for the display still shows what it shows: Zadedodu's message box
 // for a verification that could not be done reaches the screen and ends the program when
 // answered, the lock record left pending.
