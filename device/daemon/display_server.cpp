@@ -327,7 +327,12 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
         // Another program's window came in front (a lock screen over the program that asked for
         // the lock, which waits until it is unlocked): the person now faces that one.
         const Client* now_front = Front();
-        return it->handled >= seq || (now_front != nullptr && now_front->id != target);
+        if (now_front != nullptr && now_front->id != target) {
+            return true;
+        }
+        // The authentication host took its lock screen away: what follows (the program behind,
+        // once the verification is answered) is what the person sees next.
+        return it->handled >= seq && (!authentication_pending_ || now_front != nullptr);
     });
     if (refused) {
         return std::unexpected(ApiError{409, *refused});

@@ -95,7 +95,16 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
                         "\\(event wake\\): exit 0\n"));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
-    EXPECT_TRUE(Matches(Tool({"log"}).out, "Zadedodu.exe: exit 0\n"));
+    const std::string log = Tool({"log"}).out;
+    EXPECT_TRUE(Matches(log,
+                        "Zadedodu.exe: lock requested \\(By: Screen on\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: lock shown \\(By: Screen on\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: wrong password \\(1 so far\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: unlocked with the password \\(By: Screen on; 1 "
+                        "wrong passwords so far\\)\n[\\s\\S]*"
+                        "Zadedodu.exe: exit 0\n"))
+        << log;
+    EXPECT_EQ(log.find("secret1"), std::string::npos) << log;
 }
 
 TEST_F(LockTest, TwoEventsAtOnceShowOneLockScreen) {
