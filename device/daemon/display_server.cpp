@@ -332,7 +332,10 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
         }
         // The authentication host took its lock screen away: what follows (the program behind,
         // once the verification is answered) is what the person sees next.
-        return it->handled >= seq && (!authentication_pending_ || now_front != nullptr);
+        const bool host_took_its_screen_away = authentication_pending_ && now_front == nullptr &&
+                                               authentication_host_ != 0 &&
+                                               it->pid == authentication_host_;
+        return it->handled >= seq && !host_took_its_screen_away;
     });
     if (refused) {
         return std::unexpected(ApiError{409, *refused});

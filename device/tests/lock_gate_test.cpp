@@ -4,6 +4,7 @@
 // host's lock screen are held still and looked at.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -116,11 +117,15 @@ class LockGateTest : public ::testing::Test {
     }
 
     bool Locked() const { return display_.Current()["locked"].get<bool>(); }
-    // The request comes from another thread: waits for its change of the screen.
-    bool WaitUntilLocked() {
+    bool Blank() const {
+        const Json current = display_.Current();
+        return current["program"].is_null() && current["screen"]["windows"].empty();
+    }
+    // What other threads do: waits for the screen to come to `done`.
+    bool WaitUntil(const std::function<bool(const Json&)>& done) {
         while (true) {
             const Json current = display_.Current();
-            if (current["locked"].get<bool>()) {
+            if (done(current)) {
                 return true;
             }
             if (!display_.WaitForChange(current["version"].get<std::uint64_t>(), kAnswerWait)) {
@@ -128,9 +133,8 @@ class LockGateTest : public ::testing::Test {
             }
         }
     }
-    bool Blank() const {
-        const Json current = display_.Current();
-        return current["program"].is_null() && current["screen"]["windows"].empty();
+    bool WaitUntilLocked() {
+        return WaitUntil([](const Json& current) { return current["locked"].get<bool>(); });
     }
 
     DisplayServer display_;
