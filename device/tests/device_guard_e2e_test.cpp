@@ -26,7 +26,7 @@ TEST(DeviceGuard, ADefaultDeviceRunsNoTestProgramOfTheBuild) {
     TestDevice device(1'900'000'000'000);
     device.WithoutTestPrograms();
     device.BootWithSuite();
-    // The platform's own are there: the authentication host runs, and set the suite up.
+    // The platform's own are found: the authentication host runs.
     EXPECT_GT(HostPid(device), 0);
     for (const char* helper : {"kernel_child.exe", "device_probe.exe", "sms_sender.exe",
                                "pick_probe.exe", "kernel_module_a.dll", "test_lap.dll"}) {
