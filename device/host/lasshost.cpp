@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/host/device_link.h"
@@ -67,7 +68,14 @@ HostVerify NextRequest() {
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     const HANDLE only_host = CreateMutexW(nullptr, FALSE, kHostMutex);
-    if (only_host == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (only_host == nullptr) {
+        platform::AppendDeviceLog(
+            "the authentication host cannot tell whether it is the only one "
+            "(error " +
+            std::to_string(GetLastError()) + "): it ends");
+        return 1;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
         platform::AppendDeviceLog(
             "an authentication host already runs in this device: this one does not start");
         return 1;
