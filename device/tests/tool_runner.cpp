@@ -44,7 +44,8 @@ bool Alive(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-std::vector<std::string> Environment(const std::filesystem::path& root, std::int64_t fake_ms) {
+std::vector<std::string> Environment(const std::filesystem::path& root, std::int64_t fake_ms,
+                                     bool test_programs) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "HANDHELD_", 9) != 0) {
@@ -53,7 +54,9 @@ std::vector<std::string> Environment(const std::filesystem::path& root, std::int
     }
     env.push_back("HANDHELD_ROOT=" + root.string());
     env.push_back("HANDHELD_FAKE_TIME=" + std::to_string(fake_ms));
-    env.push_back(std::string("HANDHELD_PROGRAM_PATH=") + HANDHELD_PROGRAM_DIR);
+    if (test_programs) {
+        env.push_back(std::string("HANDHELD_PROGRAM_PATH=") + HANDHELD_PROGRAM_DIR);
+    }
     return env;
 }
 
@@ -104,7 +107,7 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> env = Environment(root_, fake_time_ms_);
+    std::vector<std::string> env = Environment(root_, fake_time_ms_, test_programs_);
     std::vector<char*> envp;
     for (std::string& entry : env) {
         envp.push_back(entry.data());

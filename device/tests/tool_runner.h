@@ -1,6 +1,7 @@
 // A device in a temporary root, driven only through the built handheld tool, run as a process of
 // its own for each command. The device's clock is a fake one (HANDHELD_FAKE_TIME) that moves only
-// when a test sets it, and programs resolve to the build's program folder.
+// when a test sets it, and programs resolve to the build's program folder (HANDHELD_PROGRAM_PATH),
+// where the tests' own programs are, unless the test asks for a device as a person gets it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@ class TestDevice {
     ~TestDevice();
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
+
+    // The tool, and the daemon it boots, without the build's program folder on the program path:
+    // the device runs its installed programs and the platform's own only. Before Boot.
+    void WithoutTestPrograms() { test_programs_ = false; }
 
     // Runs `handheld --root ROOT ARGS...` and returns its exit code and output.
     ToolResult Tool(std::vector<std::string> args) const;
@@ -63,6 +68,7 @@ class TestDevice {
   private:
     std::filesystem::path root_;
     std::int64_t fake_time_ms_;
+    bool test_programs_ = true;
 };
 
 }  // namespace handheld::testing

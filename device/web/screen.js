@@ -64,6 +64,9 @@ export class ScreenView {
     this.root.dataset.version = String(state.version ?? '');
     const seen = this.windows.render(screen);
     this.empty.hidden = (screen.windows ?? []).length > 0;
+    // Held for the authentication host, which shows nothing yet: blank, nothing to see or tap.
+    this.empty.classList.toggle('locked', Boolean(state.locked));
+    this.empty.textContent = state.locked ? '' : 'Nothing on the screen';
     this.bars.drawTitleBar(screen);
     this.bars.drawMenuBar(screen);
     this.input.drawn(seen);
