@@ -265,7 +265,10 @@ void RegGet(benchmark::State& state) {
         static_cast<double>(std::filesystem::file_size(fresh / "registry.db")) / 1024;
 }
 
-BENCHMARK(Listing)->Name("listing 10000 / 1000 values")->Unit(benchmark::kMillisecond);
+BENCHMARK(Listing)
+    ->Name("listing 10000 / 1000 values")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
 BENCHMARK(RegGet)->Name("reg get 16 MB / fresh hive")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The usual table, then each pair's medians and ratio.
