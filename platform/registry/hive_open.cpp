@@ -61,14 +61,15 @@ std::expected<std::string, int> Scalar(sqlite3* db, const char* sql) {
     return result;
 }
 
-// A version this build knows how to bring up to date (not 0: a new file is created whole).
-bool Older(const std::string& version) {
+// The earlier version `version` names, which this build knows how to bring up to date; 0 for any
+// other (0 itself is a new file, created whole).
+int OlderVersion(const std::string& version) {
     for (int v = 1; v < kSchemaVersion; ++v) {
         if (version == std::to_string(v)) {
-            return true;
+            return v;
         }
     }
-    return false;
+    return 0;
 }
 
 }  // namespace
@@ -85,13 +86,11 @@ std::expected<void, HiveError> Hive::Upgrade() {
         return std::unexpected(std::move(error));
     }
     std::string sql;
-    for (int v = 1; v < kSchemaVersion; ++v) {
-        if (*version == std::to_string(v)) {
-            for (int step = v; step < kSchemaVersion; ++step) {
-                sql += kUpgrades[step];
-            }
-            sql += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";\n";
+    if (const int from = OlderVersion(*version); from != 0) {
+        for (int step = from; step < kSchemaVersion; ++step) {
+            sql += kUpgrades[step];
         }
+        sql += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";\n";
     }
     if (!sql.empty() && Exec(db_, sql.c_str()) != SQLITE_OK) {
         HiveError error = Failure("cannot upgrade");
@@ -211,7 +210,7 @@ std::expected<std::shared_ptr<Hive>, HiveError> Hive::OpenOnce(const std::filesy
             return std::unexpected(std::move(error));
         }
     }
-    if (version && Older(*version)) {
+    if (version && OlderVersion(*version) != 0) {
         if (auto upgraded = hive->Upgrade(); !upgraded) {
             return std::unexpected(std::move(upgraded.error()));
         }
