@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,23 +101,27 @@ std::optional<RootLock> AcquireRoot(const fs::path& root) {
 }  // namespace
 
 void DaemonLog(const fs::path& root, std::string_view text) {
-    std::string line = FormatDeviceTime(platform::clock::DeviceNowMs()) + " [" +
-                       std::to_string(getpid()) + "] " + std::string(text) + "\n";
-    const int fd =
-        open((root / "daemon.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const ssize_t written = write(fd, line.data(), line.size());
-        (void)written;
-        close(fd);
-    }
+    // A request's path is the client's text: its line breaks and NULs must not reach the log raw.
+    const std::string escaped = platform::EscapeLogText(text);
+    platform::AppendLogLine(root / "daemon.log", FormatDeviceTime(platform::clock::DeviceNowMs()) +
+                                                     " [" + std::to_string(getpid()) + "] " +
+                                                     escaped + "\n");
     if (echo_log) {
-        std::cerr << "handheld: " << text << "\n";
+        std::cerr << "handheld: " << escaped << "\n";
     }
 }
 
 int RunDaemon(const DaemonOptions& options) {
     echo_log = options.echo;
     const fs::path& root = options.root;
+    // The root holds the registry (whose stored password is reversible) and the logs: it is the
+    // owner's alone. Every file the daemon and the programs it starts create is owner-only, and a
+    // root or log made before this point (by `boot --detach`) is made so too.
+    umask(077);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    fs::permissions(root, fs::perms::owner_all, ec);
+    fs::permissions(root / "daemon.log", fs::perms::owner_read | fs::perms::owner_write, ec);
     auto lock = AcquireRoot(root);
     if (!lock) {
         const auto port = ReadPort(root);

@@ -9,9 +9,11 @@
 
 #include "api.h"
 #include "contacts_api.h"
+#include "daemon.h"
 #include "platform/host/device_messages.h"
 #include "display_server.h"
 #include "notification_service.h"
+#include "request_guard.h"
 #include "sms_centre.h"
 #include "telephone_switch.h"
 #include "web_api.h"
@@ -225,8 +227,30 @@ void ReplyJson(Response& response, const ApiAnswer& answer, BadUtf8 bad_utf8) {
     }
 }
 
+namespace {
+
+std::optional<std::string_view> HeaderOf(const Request& request, const char* name) {
+    const auto found = request.headers.find(name);
+    if (found == request.headers.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+}  // namespace
+
 void AddRoutes(httplib::Server& server, DeviceContext& device) {
-    server.set_pre_routing_handler([&device](const Request& request, Response&) {
+    server.set_pre_routing_handler([&device](const Request& request, Response& response) {
+        const auto refusal = RefusalOf({.method = request.method,
+                                        .host = HeaderOf(request, "Host"),
+                                        .origin = HeaderOf(request, "Origin"),
+                                        .content_type = HeaderOf(request, "Content-Type")},
+                                       device.port);
+        if (refusal) {
+            DaemonLog(device.root, request.method + " " + request.path + " " + *refusal);
+            ReplyJson(response, std::unexpected(ApiError{403, *refusal}));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (request.path.starts_with("/api/")) {
             device.notifications.CheckWatches();
         }
