@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "api.h"
+#include "api_server.h"
+#include "screen_streams.h"
 #include "installed_programs.h"
 #include "program_folder_watch.h"
 #include "telephone_switch.h"
@@ -43,6 +45,8 @@ bool echo_log = true;
 
 // Nothing the API takes comes near this; a larger body is refused unread.
 constexpr std::size_t kLongestRequest = 64 * 1024;
+// Open pages of the device at once (each holds one screen stream).
+constexpr std::size_t kMostScreenStreams = 64;
 
 // The stop signals are caught by a handler that writes the signal's number to a pipe, which the
 // main thread reads. Caught (unlike blocked or ignored) signals are back to their defaults in the
@@ -145,7 +149,8 @@ int RunDaemon(const DaemonOptions& options) {
         return 1;
     }
 
-    httplib::Server server;
+    ApiServer server(ApiServerLimits{.longest_request = kLongestRequest},
+                     [&root](std::string_view line) { DaemonLog(root, line); });
     const int port = options.port == 0
                          ? server.bind_to_any_port("127.0.0.1")
                          : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
@@ -158,6 +163,7 @@ int RunDaemon(const DaemonOptions& options) {
     DisplayServer display;
     LassRelay lass;
     TelephoneSwitch phone;
+    ScreenStreams streams(display, kMostScreenStreams);
     DeviceSocketServer device_socket(root, display, lass, phone);
     if (std::string error; !device_socket.Start(&error)) {
         DaemonLog(root, "cannot boot: " + error);
@@ -192,9 +198,9 @@ int RunDaemon(const DaemonOptions& options) {
                           .display = display,
                           .phone = phone,
                           .request_stop = [] { kill(getpid(), SIGTERM); },
-                          .lass_host = &lass_host};
+                          .lass_host = &lass_host,
+                          .streams = &streams};
     AddRoutes(server, context);
-    server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,
                   request.method + " " + request.path + " " + std::to_string(response.status));
@@ -227,6 +233,7 @@ int RunDaemon(const DaemonOptions& options) {
     }
     server.stop();
     listener.join();
+    server.Close();
     RemovePort(root);
     platform::AppendDeviceLog("stopped");
     DaemonLog(root, "stopped");
