@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +150,60 @@ TEST_F(ApiLoadTest, ConnectionsBeyondTheLimitAreRefusedWith503) {
     std::ifstream log(device_.root() / "daemon.log");
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(text.find("connection refused: too many connections"), std::string::npos) << text;
+}
+
+// A connection to the device's socket, as a device program makes one.
+int ConnectDeviceSocket(const std::filesystem::path& root) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (root / "device.sock").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const timeval limit{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+std::size_t ThreadsOf(int pid) {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+TEST_F(ApiLoadTest, TheDaemonsThreadsStayFewWhateverRunsAndConnects) {
+    constexpr int kPrograms = 40;
+    constexpr int kConnections = 40;
+    const int pid = device_.DaemonPid();
+    ASSERT_GT(pid, 0);
+    const std::size_t idle = ThreadsOf(pid);
+
+    for (int i = 0; i < kPrograms; ++i) {
+        ASSERT_EQ(device_.Tool({"start", "device_probe.exe", "wait"}).code, 0);
+    }
+    std::vector<int> connections;
+    for (int i = 0; i < kConnections; ++i) {
+        connections.push_back(ConnectDeviceSocket(device_.root()));
+    }
+    // A query after them is answered once the daemon has taken every one before it.
+    const int query = ConnectDeviceSocket(device_.root());
+    const std::string hello = "{\"hello\":\"query\"}\n";
+    ASSERT_EQ(send(query, hello.data(), hello.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(hello.size()));
+    char answer[64];
+    EXPECT_GT(recv(query, answer, sizeof answer, 0), 0);
+    close(query);
+
+    EXPECT_NE(device_.Tool({"status"}).out.find(std::to_string(kPrograms) + " program(s) running"),
+              std::string::npos);
+    // Each program and each connection used to take a thread of its own.
+    EXPECT_LE(ThreadsOf(pid), idle + 2) << "idle: " << idle;
+    for (const int fd : connections) {
+        close(fd);
+    }
 }
 
 }  // namespace
