@@ -32,7 +32,8 @@ struct DeviceSocketServer::Peer {
 
     int fd = -1;
     std::mutex write_mutex;
-    std::string buffer;  // read, not yet handled (only the reading thread touches it)
+    std::string buffer;       // read, not yet handled (only the reading thread touches it)
+    std::size_t scanned = 0;  // of `buffer`, known to hold no line break
     State state = State::kHello;
     std::uint64_t number = 0;  // the host's, the seat's or the display client's
     bool verifying = false;    // its verification is out on a verifier: not read meanwhile
@@ -82,12 +83,15 @@ struct DeviceSocketServer::Peer {
 
     // The next whole line, if one has come.
     std::optional<std::string> NextLine() {
-        const auto end = buffer.find('\n');
+        // A screen comes in many reads: each byte is looked at once.
+        const auto end = buffer.find('\n', scanned);
         if (end == std::string::npos) {
+            scanned = buffer.size();
             return std::nullopt;
         }
         std::string line = buffer.substr(0, end);
         buffer.erase(0, end + 1);
+        scanned = 0;
         return line;
     }
 
