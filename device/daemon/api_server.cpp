@@ -15,6 +15,8 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "request_guard.h"
+
 namespace handheld::daemon {
 namespace {
 
@@ -37,12 +39,6 @@ struct Refusal {
     int status;
     std::string message;
 };
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x | 0x20) == (y | 0x20);
-           });
-}
 
 // The size of the first whole request in `buffer` (head and body), 0 while it is not all there, or
 // why it is refused.
