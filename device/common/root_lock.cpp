@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 int OpenLockFile(const fs::path& root) {
     std::error_code ec;
     fs::create_directories(root, ec);
-    return open((root / "daemon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return open((root / "daemon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "api.h"
+#include "api_server.h"
+#include "screen_streams.h"
 #include "installed_programs.h"
 #include "program_folder_watch.h"
 #include "telephone_switch.h"
@@ -42,6 +45,8 @@ bool echo_log = true;
 
 // Nothing the API takes comes near this; a larger body is refused unread.
 constexpr std::size_t kLongestRequest = 64 * 1024;
+// Open pages of the device at once (each holds one screen stream).
+constexpr std::size_t kMostScreenStreams = 64;
 
 // The stop signals are caught by a handler that writes the signal's number to a pipe, which the
 // main thread reads. Caught (unlike blocked or ignored) signals are back to their defaults in the
@@ -100,23 +105,27 @@ std::optional<RootLock> AcquireRoot(const fs::path& root) {
 }  // namespace
 
 void DaemonLog(const fs::path& root, std::string_view text) {
-    std::string line = FormatDeviceTime(platform::clock::DeviceNowMs()) + " [" +
-                       std::to_string(getpid()) + "] " + std::string(text) + "\n";
-    const int fd =
-        open((root / "daemon.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const ssize_t written = write(fd, line.data(), line.size());
-        (void)written;
-        close(fd);
-    }
+    // A request's path is the client's text: its line breaks and NULs must not reach the log raw.
+    const std::string escaped = platform::EscapeLogText(text);
+    platform::AppendLogLine(root / "daemon.log", FormatDeviceTime(platform::clock::DeviceNowMs()) +
+                                                     " [" + std::to_string(getpid()) + "] " +
+                                                     escaped + "\n");
     if (echo_log) {
-        std::cerr << "handheld: " << text << "\n";
+        std::cerr << "handheld: " << escaped << "\n";
     }
 }
 
 int RunDaemon(const DaemonOptions& options) {
     echo_log = options.echo;
     const fs::path& root = options.root;
+    // The root holds the registry (whose stored password is reversible) and the logs: it is the
+    // owner's alone. Every file the daemon and the programs it starts create is owner-only, and a
+    // root or log made before this point (by `boot --detach`) is made so too.
+    umask(077);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    fs::permissions(root, fs::perms::owner_all, ec);
+    fs::permissions(root / "daemon.log", fs::perms::owner_read | fs::perms::owner_write, ec);
     auto lock = AcquireRoot(root);
     if (!lock) {
         const auto port = ReadPort(root);
@@ -140,7 +149,8 @@ int RunDaemon(const DaemonOptions& options) {
         return 1;
     }
 
-    httplib::Server server;
+    ApiServer server(ApiServerLimits{.longest_request = kLongestRequest},
+                     [&root](std::string_view line) { DaemonLog(root, line); });
     const int port = options.port == 0
                          ? server.bind_to_any_port("127.0.0.1")
                          : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
@@ -153,6 +163,7 @@ int RunDaemon(const DaemonOptions& options) {
     DisplayServer display;
     LassRelay lass;
     TelephoneSwitch phone;
+    ScreenStreams streams(display, kMostScreenStreams);
     DeviceSocketServer device_socket(root, display, lass, phone);
     if (std::string error; !device_socket.Start(&error)) {
         DaemonLog(root, "cannot boot: " + error);
@@ -189,9 +200,9 @@ int RunDaemon(const DaemonOptions& options) {
                           .display = display,
                           .phone = phone,
                           .request_stop = [] { kill(getpid(), SIGTERM); },
-                          .lass_host = &lass_host};
+                          .lass_host = &lass_host,
+                          .streams = &streams};
     AddRoutes(server, context);
-    server.set_payload_max_length(kLongestRequest);
     server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
         DaemonLog(root,
                   request.method + " " + request.path + " " + std::to_string(response.status));
@@ -224,6 +235,7 @@ int RunDaemon(const DaemonOptions& options) {
     }
     server.stop();
     listener.join();
+    server.Close();
     RemovePort(root);
     platform::AppendDeviceLog("stopped");
     DaemonLog(root, "stopped");

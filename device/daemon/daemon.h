@@ -1,7 +1,10 @@
 // The device daemon: one per device root, hosting the device's services behind the JSON API.
 //
 // It holds the root's lock for its whole life (root_lock.h), listens on 127.0.0.1 only, keeps its
-// own log in <root>/daemon.log and records the device's events in the device log. SIGINT, SIGTERM,
+// own log in <root>/daemon.log (bounded as the device log is, see device_log.h) and records the
+// device's events in the device log. What it and the programs it starts create in the root is the
+// owner's alone (files 0600, folders 0700). Only the device's own page and the tool are served
+// (request_guard.h). SIGINT, SIGTERM,
 // SIGHUP and POST /api/stop stop it cleanly: the API closes, every program of the device ends, the
 // lock is released. After a crash a new daemon starts on the same root with the state intact:
 // everything lasting lives in the root (registry, clock offset, installed programs, logs).

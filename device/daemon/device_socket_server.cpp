@@ -1,5 +1,6 @@
 #include "device_socket_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -27,9 +28,15 @@ constexpr std::size_t kLongestLine = 8 * 1024 * 1024;
 }  // namespace
 
 struct DeviceSocketServer::Peer {
+    enum class State { kHello, kLass, kHost, kLine, kDisplay };
+
     int fd = -1;
     std::mutex write_mutex;
-    std::string buffer;
+    std::string buffer;       // read, not yet handled (only the reading thread touches it)
+    std::size_t scanned = 0;  // of `buffer`, known to hold no line break
+    State state = State::kHello;
+    std::uint64_t number = 0;  // the host's, the seat's or the display client's
+    bool verifying = false;    // its verification is out on a verifier: not read meanwhile
 
     ~Peer() {
         if (fd >= 0) {
@@ -37,6 +44,7 @@ struct DeviceSocketServer::Peer {
         }
     }
 
+    // Whole lines go out under the lock: the device's threads answer a program at once.
     bool Send(const std::string& line) {
         std::lock_guard lock(write_mutex);
         std::string data = line + "\n";
@@ -54,26 +62,37 @@ struct DeviceSocketServer::Peer {
         return true;
     }
 
-    std::optional<std::string> Receive() {
+    // Reads what has come; false when the other end closed.
+    bool Read() {
+        char chunk[65536];
         while (true) {
-            if (const auto end = buffer.find('\n'); end != std::string::npos) {
-                std::string line = buffer.substr(0, end);
-                buffer.erase(0, end + 1);
-                return line;
+            const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                buffer.append(chunk, static_cast<std::size_t>(n));
+                if (static_cast<std::size_t>(n) < sizeof chunk) {
+                    return true;
+                }
+                continue;
             }
-            if (buffer.size() > kLongestLine) {
-                return std::nullopt;
-            }
-            char chunk[65536];
-            const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            buffer.append(chunk, static_cast<std::size_t>(n));
+            return n < 0 && errno == EAGAIN;
         }
+    }
+
+    // The next whole line, if one has come.
+    std::optional<std::string> NextLine() {
+        // A screen comes in many reads: each byte is looked at once.
+        const auto end = buffer.find('\n', scanned);
+        if (end == std::string::npos) {
+            scanned = buffer.size();
+            return std::nullopt;
+        }
+        std::string line = buffer.substr(0, end);
+        buffer.erase(0, end + 1);
+        scanned = 0;
+        return line;
     }
 
     // The other end has closed (a requester that was ended while it waited).
@@ -105,7 +124,7 @@ bool DeviceSocketServer::Start(std::string* error) {
     listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0 ||
         bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listen_fd_, 64) != 0) {
+        listen(listen_fd_, 64) != 0 || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = "cannot listen on " + path + ": " + std::strerror(errno);
         if (listen_fd_ >= 0) {
             close(listen_fd_);
@@ -113,102 +132,214 @@ bool DeviceSocketServer::Start(std::string* error) {
         }
         return false;
     }
-    acceptor_ = std::thread([this] { Accept(); });
+    loop_ = std::thread([this] { Run(); });
     return true;
 }
 
-void DeviceSocketServer::Accept() {
-    while (!stopping_) {
-        pollfd p{listen_fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
+void DeviceSocketServer::Wake() {
+    const char byte = 1;
+    const ssize_t written = write(wake_[1], &byte, 1);
+    (void)written;  // a full pipe has woken the loop already
+}
+
+void DeviceSocketServer::Run() {
+    std::vector<std::shared_ptr<Peer>> peers;
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<Peer>> polled;
+    const auto drop = [&](const std::shared_ptr<Peer>& peer) {
+        Drop(peer);
+        std::erase(peers, peer);
+    };
+    while (true) {
+        std::vector<std::pair<std::shared_ptr<Peer>, bool>> returned;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                break;
+            }
+            returned.swap(returned_);
         }
-        const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        auto peer = std::make_shared<Peer>();
-        peer->fd = fd;
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            break;
-        }
-        // Connections that ended are let go as new ones come.
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (*it->done) {
-                it->thread.join();
-                it = connections_.erase(it);
-            } else {
-                ++it;
+        for (auto& [peer, keep] : returned) {
+            peer->verifying = false;
+            // Lines that came while it was verified are handled now.
+            if (!keep || !Handle(peer)) {
+                drop(peer);
             }
         }
-        connections_.push_back(Connection{peer, done, std::thread([this, peer, done] {
-                                              Serve(peer);
-                                              *done = true;
-                                          })});
+        fds.assign({pollfd{listen_fd_, POLLIN, 0}, pollfd{wake_[0], POLLIN, 0}});
+        polled.clear();
+        for (const auto& peer : peers) {
+            if (!peer->verifying) {
+                fds.push_back(pollfd{peer->fd, POLLIN, 0});
+                polled.push_back(peer);
+            }
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            char drain[64];
+            while (read(wake_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            if (fds[i + 2].revents == 0) {
+                continue;
+            }
+            const auto& peer = polled[i];
+            // What came before the other end closed is handled first.
+            const bool open = peer->Read();
+            if (!Handle(peer) || !open) {
+                drop(peer);
+            }
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                auto peer = std::make_shared<Peer>();
+                peer->fd = fd;
+                peers.push_back(std::move(peer));
+            }
+        }
+    }
+    for (const auto& peer : peers) {
+        if (!peer->verifying) {
+            Drop(peer);
+        }
     }
 }
 
-void DeviceSocketServer::Serve(std::shared_ptr<Peer> peer) {
-    const auto hello_line = peer->Receive();
-    const auto hello = hello_line ? ParseMessage<Hello>(*hello_line) : std::nullopt;
-    if (!hello) {
-        return;
+bool DeviceSocketServer::Handle(const std::shared_ptr<Peer>& peer) {
+    while (!peer->verifying) {
+        const auto line = peer->NextLine();
+        if (!line) {
+            // Nothing a program sends comes near this; a longer line ends the connection.
+            return peer->buffer.size() <= kLongestLine;
+        }
+        if (!HandleLine(peer, *line)) {
+            return false;
+        }
     }
-    auto sender = [peer](const std::string& line) { return peer->Send(line); };
+    return true;
+}
 
-    if (hello->role == Role::kQuery) {
-        peer->Send(ToLine(display_.View()));
-    } else if (hello->role == Role::kLass) {
-        while (const auto line = peer->Receive()) {
-            const auto message = ParseMessage<LassMessage>(*line);
+bool DeviceSocketServer::HandleLine(const std::shared_ptr<Peer>& peer, const std::string& line) {
+    using State = Peer::State;
+    auto sender = [peer](const std::string& text) { return peer->Send(text); };
+    switch (peer->state) {
+        case State::kHello: {
+            const auto hello = ParseMessage<Hello>(line);
+            if (!hello) {
+                return false;
+            }
+            switch (hello->role) {
+                case Role::kQuery:
+                    peer->Send(ToLine(display_.View()));
+                    return false;
+                case Role::kLass:
+                    peer->state = State::kLass;
+                    return true;
+                case Role::kHost:
+                    peer->state = State::kHost;
+                    peer->number = lass_.HostConnected(sender);
+                    return true;
+                case Role::kLine:
+                    peer->state = State::kLine;
+                    peer->number = phone_.AddSeat(sender);
+                    return peer->Send(ToLine(Seated{peer->number}));
+                case Role::kDisplay:
+                    peer->state = State::kDisplay;
+                    peer->number = display_.AddClient(hello->pid, hello->program, sender);
+                    return true;
+            }
+            return false;
+        }
+        case State::kLass: {
+            const auto message = ParseMessage<LassMessage>(line);
             if (!message) {
-                break;
+                return false;
             }
             if (std::holds_alternative<Reload>(*message)) {
                 lass_.Reload();
-                peer->Send(ToLine(Reloaded{}));
-            } else {
-                const auto answer = lass_.Verify(std::get<LassVerify>(*message).request,
-                                                 [&] { return peer->Gone(); });
-                if (!answer || !peer->Send(ToLine(*answer))) {
-                    break;
-                }
+                return peer->Send(ToLine(Reloaded{}));
             }
+            // It waits for the person at the lock screen: on a verifier, not here.
+            peer->verifying = true;
+            std::lock_guard lock(mutex_);
+            verifications_.push_back(Verification{peer, std::get<LassVerify>(*message).request});
+            if (idle_verifiers_ == 0 && verifiers_.size() < kMostVerifications) {
+                verifiers_.emplace_back([this] { Verify(); });
+            } else {
+                verification_ready_.notify_one();
+            }
+            return true;
         }
-    } else if (hello->role == Role::kHost) {
-        const std::uint64_t host = lass_.HostConnected(sender);
-        while (const auto line = peer->Receive()) {
-            if (const auto answer = ParseMessage<HostAnswer>(*line)) {
+        case State::kHost:
+            if (const auto answer = ParseMessage<HostAnswer>(line)) {
                 lass_.HostAnswer(*answer);
             }
-        }
-        lass_.HostGone(host);
-    } else if (hello->role == Role::kLine) {
-        const std::uint64_t seat = phone_.AddSeat(sender);
-        peer->Send(ToLine(Seated{seat}));
-        while (const auto line = peer->Receive()) {
-            if (const auto answer = ParseMessage<CallOffered>(*line)) {
-                phone_.SeatAnswer(seat, *answer);
+            return true;
+        case State::kLine:
+            if (const auto answer = ParseMessage<CallOffered>(line)) {
+                phone_.SeatAnswer(peer->number, *answer);
             }
-        }
-        phone_.RemoveSeat(seat);
-    } else if (hello->role == Role::kDisplay) {
-        const std::uint64_t client = display_.AddClient(hello->pid, hello->program, sender);
-        while (const auto line = peer->Receive()) {
-            auto message = ParseMessage<DisplayReport>(*line);
+            return true;
+        case State::kDisplay: {
+            auto message = ParseMessage<DisplayReport>(line);
             if (!message) {
-                continue;
+                return true;
             }
             if (auto* screen = std::get_if<ScreenPublish>(&*message)) {
-                display_.OnScreen(client, std::move(screen->screen), std::move(screen->text));
+                display_.OnScreen(peer->number, std::move(screen->screen), std::move(screen->text));
             } else {
                 auto& handled = std::get<InputHandled>(*message);
-                display_.OnHandled(client, handled.seq, std::move(handled.error));
+                display_.OnHandled(peer->number, handled.seq, std::move(handled.error));
             }
+            return true;
         }
-        display_.RemoveClient(client);
+    }
+    return false;
+}
+
+void DeviceSocketServer::Drop(const std::shared_ptr<Peer>& peer) {
+    switch (peer->state) {
+        case Peer::State::kHost:
+            lass_.HostGone(peer->number);
+            break;
+        case Peer::State::kLine:
+            phone_.RemoveSeat(peer->number);
+            break;
+        case Peer::State::kDisplay:
+            display_.RemoveClient(peer->number);
+            break;
+        default:
+            break;
+    }
+    // Whoever still holds the peer (a sender) finds it closed.
+    shutdown(peer->fd, SHUT_RDWR);
+}
+
+void DeviceSocketServer::Verify() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ++idle_verifiers_;
+        verification_ready_.wait(lock, [this] { return stopping_ || !verifications_.empty(); });
+        --idle_verifiers_;
+        if (verifications_.empty()) {
+            return;
+        }
+        Verification verification = std::move(verifications_.front());
+        verifications_.pop_front();
+        lock.unlock();
+        const auto& peer = verification.peer;
+        const auto answer = lass_.Verify(verification.request, [&] { return peer->Gone(); });
+        const bool keep = answer && peer->Send(ToLine(*answer));
+        lock.lock();
+        returned_.emplace_back(peer, keep);
+        Wake();
     }
 }
 
@@ -216,23 +347,34 @@ void DeviceSocketServer::Stop() {
     if (listen_fd_ < 0) {
         return;
     }
-    stopping_ = true;
-    if (acceptor_.joinable()) {
-        acceptor_.join();
-    }
-    std::list<Connection> connections;
     {
         std::lock_guard lock(mutex_);
-        for (const Connection& c : connections_) {
-            shutdown(c.peer->fd, SHUT_RDWR);
-        }
-        connections.swap(connections_);
+        stopping_ = true;
     }
-    for (Connection& c : connections) {
-        c.thread.join();
+    Wake();
+    verification_ready_.notify_all();
+    if (loop_.joinable()) {
+        loop_.join();
     }
+    // A verifier still waiting for its answer returns once the relay closes (the daemon closes it
+    // first).
+    for (std::thread& verifier : verifiers_) {
+        verifier.join();
+    }
+    verifiers_.clear();
+    for (auto& [peer, keep] : returned_) {
+        Drop(peer);
+    }
+    returned_.clear();
+    verifications_.clear();
     close(listen_fd_);
     listen_fd_ = -1;
+    for (int& fd : wake_) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = -1;
+    }
     unlink((root_ / "device.sock").c_str());
 }
 

@@ -1,12 +1,15 @@
 #include "process_table.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "platform/host/clock_seam.h"
 #include "platform/host/device_log.h"
@@ -42,6 +45,21 @@ std::string StartError(DWORD error) {
 
 ProcessTable::~ProcessTable() {
     Close();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (reaper_.joinable()) {
+        const char byte = 1;
+        const ssize_t written = write(wake_[1], &byte, 1);
+        (void)written;
+        reaper_.join();
+    }
+    for (const int fd : wake_) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
 }
 
 std::expected<ProcessRecord, std::string> ProcessTable::Start(std::u16string_view program,
@@ -75,27 +93,81 @@ ProcessRecord ProcessTable::Adopt(HANDLE process, DWORD pid, std::u16string_view
     record.command_line = platform::Utf16ToUtf8(command_line);
     record.cause = std::move(cause);
     record.started_ms = platform::clock::DeviceNowMs();
+    // The child stays a zombie until its handle is waited on, so its pid cannot be reused first.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    }
     {
         std::lock_guard lock(mutex_);
         record.id = next_id_++;
         records_.push_back(record);
         ++watchers_;
+        running_.push_back(Running{record.id, process, pidfd});
+        if (!reaper_.joinable()) {
+            if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+                wake_[0] = wake_[1] = -1;  // the reaper then looks each second
+            }
+            reaper_ = std::thread([this] { Reap(); });
+        }
     }
     platform::AppendDeviceLog(Describe(record) + " started by " + record.cause + ": \"" +
                               record.command_line + "\"");
-    std::thread([this, id = record.id, process] { Watch(id, process); }).detach();
+    const char byte = 1;
+    const ssize_t written = write(wake_[1], &byte, 1);
+    (void)written;  // a full pipe has woken the reaper already
     return record;
 }
 
-void ProcessTable::Watch(std::uint64_t id, HANDLE process) {
-    WaitForSingleObject(process, INFINITE);
+void ProcessTable::Reap() {
+    std::vector<pollfd> fds;
+    std::vector<Running> watched;
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            watched = running_;
+        }
+        fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+        for (const Running& running : watched) {
+            fds.push_back(pollfd{running.pidfd, POLLIN, 0});
+        }
+        // A process without a pidfd (none could be opened) is looked at each second.
+        const bool blind =
+            wake_[0] < 0 || std::any_of(watched.begin(), watched.end(),
+                                        [](const Running& running) { return running.pidfd < 0; });
+        if (poll(fds.data(), fds.size(), blind ? 1000 : -1) < 0 && errno != EINTR) {
+            return;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            char drain[64];
+            while (read(wake_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            const bool signalled = (fds[i + 1].revents & POLLIN) != 0;
+            if ((signalled || watched[i].pidfd < 0) &&
+                WaitForSingleObject(watched[i].process, 0) == WAIT_OBJECT_0) {
+                Ended(watched[i]);
+            }
+        }
+    }
+}
+
+void ProcessTable::Ended(const Running& running) {
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    GetExitCodeProcess(running.process, &code);
+    CloseHandle(running.process);
+    if (running.pidfd >= 0) {
+        close(running.pidfd);
+    }
     std::string line;
     {
         std::lock_guard lock(mutex_);
-        if (ProcessRecord* record = Record(id)) {
+        std::erase_if(running_, [&](const Running& r) { return r.id == running.id; });
+        if (ProcessRecord* record = Record(running.id)) {
             record->exit_code = code;
             line = Describe(*record) + " exit " + std::to_string(code);
         }
@@ -104,7 +176,6 @@ void ProcessTable::Watch(std::uint64_t id, HANDLE process) {
     if (!line.empty()) {
         platform::AppendDeviceLog(line);
     }
-    // Notified under the lock: once the count reaches zero the table may be destroyed.
     std::lock_guard lock(mutex_);
     --watchers_;
     changed_.notify_all();

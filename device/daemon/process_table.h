@@ -1,5 +1,6 @@
 // The programs the device has started: real processes, each recorded in the device log with its
-// command line, its start and its exit code.
+// command line, its start and its exit code. One thread notices every end (a poll over the
+// processes' pidfds), however many programs run.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/types.h"
@@ -59,7 +61,13 @@ class ProcessTable {
     void Close();
 
   private:
-    void Watch(std::uint64_t id, HANDLE process);
+    struct Running {
+        std::uint64_t id;
+        HANDLE process;
+        int pidfd;
+    };
+    void Reap();
+    void Ended(const Running& running);
     ProcessRecord* Record(std::uint64_t id);
     const ProcessRecord* Record(std::uint64_t id) const;
     void Forget();
@@ -68,8 +76,12 @@ class ProcessTable {
     std::condition_variable changed_;
     std::deque<ProcessRecord> records_;
     std::uint64_t next_id_ = 1;
-    std::size_t watchers_ = 0;
+    std::size_t watchers_ = 0;  // started programs whose end is not yet recorded
     bool closed_ = false;
+    std::vector<Running> running_;  // for the reaper
+    bool stopping_ = false;
+    int wake_[2] = {-1, -1};
+    std::thread reaper_;  // started with the first program
 };
 
 // Ends the programs of the device at `root` that nobody in this process started (a program started

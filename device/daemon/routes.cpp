@@ -8,10 +8,14 @@
 #include <string>
 
 #include "api.h"
+#include "api_server.h"
 #include "contacts_api.h"
+#include "daemon.h"
 #include "platform/host/device_messages.h"
 #include "display_server.h"
 #include "notification_service.h"
+#include "request_guard.h"
+#include "screen_streams.h"
 #include "sms_centre.h"
 #include "telephone_switch.h"
 #include "web_api.h"
@@ -23,10 +27,8 @@ using Json = nlohmann::json;
 using httplib::Request;
 using httplib::Response;
 
-// How long an input waits for the program to handle it, and how often a quiet screen stream says
-// it is still there.
+// How long an input waits for the program to handle it.
 constexpr std::chrono::seconds kInputTimeout{5};
-constexpr std::chrono::seconds kKeepAlive{15};
 
 std::string Dump(const Json& json, BadUtf8 bad_utf8) {
     return bad_utf8 == BadUtf8::Replace ? json.dump(-1, ' ', false, Json::error_handler_t::replace)
@@ -119,25 +121,20 @@ ApiAnswer ScreenRoute(DeviceContext& device, const Request&) {
 }
 
 void ScreenEventsRoute(DeviceContext& device, const Request&, Response& response) {
-    DisplayServer& display = device.display;
-    display.RefreshStartScreen();
+    device.display.RefreshStartScreen();
+    ScreenStreams* streams = device.streams;
+    if (streams == nullptr || !streams->HasRoom()) {
+        ReplyJson(response, std::unexpected(ApiError{
+                                503, "too many open screens: close a page of this device"}));
+        return;
+    }
     response.set_header("Cache-Control", "no-cache");
     response.set_chunked_content_provider(
-        "text/event-stream",
-        [&display, seen = std::uint64_t{0}](std::size_t, httplib::DataSink& sink) mutable {
-            std::optional<Json> screen = seen == 0 ? std::optional<Json>(display.Current())
-                                                   : display.WaitForChange(seen, kKeepAlive);
-            if (display.Closed()) {
-                sink.done();
-                return false;
-            }
-            const std::string chunk =
-                screen ? "event: screen\ndata: " + Dump(*screen, BadUtf8::Replace) + "\n\n"
-                       : ": keep-alive\n\n";
-            if (screen) {
-                seen = (*screen)["version"].get<std::uint64_t>();
-            }
-            return sink.write(chunk.data(), chunk.size());
+        "text/event-stream", [streams](std::size_t, httplib::DataSink&) {
+            // The head is out: the streams' thread serves the connection from here on, and this
+            // worker goes back to other requests (a connection it cannot hand over, it closes).
+            HandOverConnection([streams](int socket) { return streams->Adopt(socket); });
+            return false;
         });
 }
 
@@ -226,8 +223,30 @@ void ReplyJson(Response& response, const ApiAnswer& answer, BadUtf8 bad_utf8) {
     }
 }
 
+namespace {
+
+std::optional<std::string_view> HeaderOf(const Request& request, const char* name) {
+    const auto found = request.headers.find(name);
+    if (found == request.headers.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+}  // namespace
+
 void AddRoutes(httplib::Server& server, DeviceContext& device) {
-    server.set_pre_routing_handler([&device](const Request& request, Response&) {
+    server.set_pre_routing_handler([&device](const Request& request, Response& response) {
+        const auto refusal = RefusalOf({.method = request.method,
+                                        .host = HeaderOf(request, "Host"),
+                                        .origin = HeaderOf(request, "Origin"),
+                                        .content_type = HeaderOf(request, "Content-Type")},
+                                       device.port);
+        if (refusal) {
+            DaemonLog(device.root, request.method + " " + request.path + " " + *refusal);
+            ReplyJson(response, std::unexpected(ApiError{403, *refusal}));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (request.path.starts_with("/api/")) {
             device.notifications.CheckWatches();
         }

@@ -28,6 +28,7 @@ class NotificationService;
 class LassHostSupervisor;
 class DisplayServer;
 class TelephoneSwitch;
+class ScreenStreams;
 
 // What the routes reach.
 struct DeviceContext {
@@ -39,6 +40,7 @@ struct DeviceContext {
     TelephoneSwitch& phone;
     std::function<void()> request_stop;
     const LassHostSupervisor* lass_host = nullptr;  // its pid goes into the status
+    ScreenStreams* streams = nullptr;               // serves /api/screen/events
 };
 
 using JsonHandler = ApiAnswer (*)(DeviceContext& device, const httplib::Request& request);

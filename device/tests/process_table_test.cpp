@@ -1,6 +1,7 @@
 // The device's programs as real processes: exit codes, the device log, and ending them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -76,6 +77,31 @@ TEST_F(ProcessTableTest, EndAllEndsRunningProgramsAndWaitsForTheirEnd) {
     EXPECT_TRUE(table.WaitIdle(1ms));
     EXPECT_EQ(table.Find(held->id)->exit_code, 0x80000000u + 9);  // SIGKILL
     EXPECT_EQ(table.Find(done->id)->exit_code, 0u);
+}
+
+std::size_t ThreadCount() {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+TEST_F(ProcessTableTest, OneThreadWatchesEveryRunningProgram) {
+    constexpr int kPrograms = 40;
+    const std::size_t before = ThreadCount();
+    ProcessTable table;
+    for (int i = 0; i < kPrograms; ++i) {
+        ASSERT_TRUE(table.Start(u"device_probe.exe", u"wait", "test"));
+    }
+    EXPECT_EQ(table.RunningCount(), static_cast<std::size_t>(kPrograms));
+    EXPECT_LE(ThreadCount(), before + 1);
+    table.EndAll();
+    EXPECT_EQ(table.RunningCount(), 0u);
+    for (const ProcessRecord& record : table.List()) {
+        EXPECT_EQ(record.exit_code, 0x80000000u + 9);  // SIGKILL, each end seen
+    }
 }
 
 }  // namespace

@@ -264,8 +264,10 @@ TEST_F(SmsDeviceTest, ContactsWithTheDeviceOffAndThroughTheApi) {
     auto put = api.Put("/api/contacts/3", R"({"home":"2"})", "application/json");
     ASSERT_TRUE(put);
     EXPECT_EQ(Json::parse(put->body)["home"], "2");
-    EXPECT_EQ(api.Delete("/api/contacts/2")->status, 200);
-    EXPECT_EQ(api.Delete("/api/contacts/2")->status, 404);
+    // A change says it is JSON, as the page's do, even without a body.
+    EXPECT_EQ(api.Delete("/api/contacts/2")->status, 403);
+    EXPECT_EQ(api.Delete("/api/contacts/2", std::string(), "application/json")->status, 200);
+    EXPECT_EQ(api.Delete("/api/contacts/2", std::string(), "application/json")->status, 404);
     EXPECT_EQ(api.Get("/api/contacts/zz")->status, 400);
     EXPECT_EQ(api.Post("/api/contacts", "{", "application/json")->status, 400);
     EXPECT_EQ(api.Post("/api/sms/receive", R"({"from":""})", "application/json")->status, 400);

@@ -108,6 +108,7 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
     }
     argv.push_back(nullptr);
     std::vector<std::string> env = Environment(root_, fake_time_ms_, test_programs_);
+    env.insert(env.end(), extra_env_.begin(), extra_env_.end());
     std::vector<char*> envp;
     for (std::string& entry : env) {
         envp.push_back(entry.data());

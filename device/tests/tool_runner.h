@@ -60,6 +60,10 @@ class TestDevice {
     int DaemonPid() const;
     int DaemonPort() const;
 
+    // An environment entry ("NAME=VALUE") every later command of the device gets, the daemon
+    // included (the HANDHELD_ ones of the test's own environment are not passed on).
+    void AddEnvironment(std::string entry) { extra_env_.push_back(std::move(entry)); }
+
     const std::filesystem::path& root() const { return root_; }
     // Puts a program of the build into the device's program folder, as a person copies one onto
     // the device; false when it cannot.
@@ -69,6 +73,7 @@ class TestDevice {
     std::filesystem::path root_;
     std::int64_t fake_time_ms_;
     bool test_programs_ = true;
+    std::vector<std::string> extra_env_;
 };
 
 }  // namespace handheld::testing

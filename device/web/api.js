@@ -13,10 +13,10 @@ export class ApiError extends Error {
 
 export async function api(path, { method, body } = {}) {
   const init = { method: method ?? (body === undefined ? 'GET' : 'POST'), headers: {} };
-  if (body !== undefined) {
-    init.body = JSON.stringify(body);
-    init.headers['Content-Type'] = 'application/json';
-  }
+  // The daemon takes a request that changes the device only as JSON (a foreign page cannot send
+  // that without asking first), so a DELETE without a body says it too.
+  if (init.method !== 'GET') init.headers['Content-Type'] = 'application/json';
+  if (body !== undefined) init.body = JSON.stringify(body);
   let response;
   try {
     response = await fetch(path, init);

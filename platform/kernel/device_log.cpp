@@ -1,9 +1,12 @@
 #include "platform/host/device_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/clock_seam.h"
@@ -25,6 +28,64 @@ std::string ProgramName() {
 
 }  // namespace
 
+std::uintmax_t LogSizeLimit() {
+    constexpr std::uintmax_t kDefault = 1024 * 1024;
+    const char* text = std::getenv("HANDHELD_LOG_LIMIT");
+    if (text == nullptr || *text == '\0') {
+        return kDefault;
+    }
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(text, &end, 10);
+    return *end == '\0' && bytes > 0 ? bytes : kDefault;
+}
+
+void AppendLogLine(const std::filesystem::path& file, std::string_view line) {
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;  // no log is no reason to fail the caller
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) == 0 && static_cast<std::uintmax_t>(opened.st_size) >= LogSizeLimit()) {
+        // Several processes may find the file full at once; the lock and the second look make
+        // sure only the first moves it, and the others do not move the new one away.
+        flock(fd, LOCK_EX);
+        struct stat now {};
+        if (stat(file.c_str(), &now) == 0 && now.st_ino == opened.st_ino &&
+            now.st_dev == opened.st_dev) {
+            std::filesystem::path previous = file;
+            previous += ".1";
+            std::rename(file.c_str(), previous.c_str());
+        }
+        flock(fd, LOCK_UN);
+        close(fd);
+        fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return;
+        }
+    }
+    // One write per line: O_APPEND places it atomically after every other process's lines.
+    const ssize_t written = write(fd, line.data(), line.size());
+    (void)written;
+    close(fd);
+}
+
+std::string EscapeLogText(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            escaped += "\\x";
+            escaped += kDigits[byte >> 4];
+            escaped += kDigits[byte & 15];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 std::filesystem::path DeviceLogPath() {
     return DeviceRoot() / "device.log";
 }
@@ -45,19 +106,12 @@ void AppendDeviceLog(std::string_view text) {
     static const std::string program = ProgramName();
     line += program;
     line += ": ";
-    line += text;
+    line += EscapeLogText(text);
     line += '\n';
 
     std::error_code ec;
     std::filesystem::create_directories(DeviceRoot(), ec);
-    const int fd = open(DeviceLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return;  // no log is no reason to fail the caller
-    }
-    // One write per line: O_APPEND places it atomically after every other process's lines.
-    const ssize_t written = write(fd, line.data(), line.size());
-    (void)written;
-    close(fd);
+    AppendLogLine(DeviceLogPath(), line);
 }
 
 }  // namespace platform

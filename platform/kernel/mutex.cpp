@@ -67,7 +67,7 @@ class Guard {
     explicit Guard(const fs::path& folder) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        fd_ = open((folder / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = open((folder / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -234,7 +234,7 @@ std::shared_ptr<MutexObject> OpenNamed(std::u16string_view name, bool create, bo
         return nullptr;
     }
     const fs::path path = ObjectFolder() / FileNameFor(name);
-    const int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
         return nullptr;

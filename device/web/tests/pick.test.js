@@ -10,7 +10,9 @@ const combo = '#screen .k-combobox[data-id="101"]';
 const list = '#screen .dropdown';
 
 async function post(device, path, body) {
-  const response = await fetch(device.url + path, { method: 'POST', body: JSON.stringify(body) });
+  const response = await fetch(device.url + path, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  });
   return { status: response.status, json: await response.json() };
 }
 

@@ -1,0 +1,210 @@
+// The API under load: open pages (each holding a screen stream), clients that send their requests
+// slowly or not at all, and more connections than the daemon takes; the tool is answered all the
+// while.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace handheld::testing {
+namespace {
+
+constexpr std::int64_t kFakeTime = 1'900'000'000'000;
+
+// A client connection; a daemon that never answers fails the test instead of hanging it.
+class Client {
+  public:
+    explicit Client(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval limit{30, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(fd_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool Send(const std::string& text) {
+        return connected_ && send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                                 static_cast<ssize_t>(text.size());
+    }
+    // Reads until `text` has come (true) or the daemon closed the connection (false).
+    bool ReadUntil(const std::string& text) {
+        while (received_.find(text) == std::string::npos) {
+            if (!ReadSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reads until the daemon closes the connection; what came.
+    const std::string& ReadToEnd() {
+        while (ReadSome()) {
+        }
+        return received_;
+    }
+    const std::string& received() const { return received_; }
+
+  private:
+    bool ReadSome() {
+        char buffer[4096];
+        const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return false;
+        }
+        received_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    int fd_;
+    bool connected_ = false;
+    std::string received_;
+};
+
+std::string Get(int port, const std::string& path) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+class ApiLoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        device_.Boot();
+        port_ = device_.DaemonPort();
+        ASSERT_GT(port_, 0);
+    }
+
+    TestDevice device_{kFakeTime};
+    int port_ = 0;
+};
+
+TEST_F(ApiLoadTest, TheToolIsAnsweredWhilePagesAndSlowClientsHoldConnections) {
+    constexpr int kPages = 50;
+    constexpr int kSlow = 50;
+    std::vector<std::unique_ptr<Client>> pages;
+    for (int i = 0; i < kPages; ++i) {
+        auto& page = pages.emplace_back(std::make_unique<Client>(port_));
+        ASSERT_TRUE(page->Send(Get(port_, "/api/screen/events")));
+        ASSERT_TRUE(page->ReadUntil("event: screen\ndata: ")) << i << ": " << page->received();
+    }
+    // Slow clients: each has sent part of a request head, and then a little more.
+    const std::string request = Get(port_, "/api/status");
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        auto& client = slow.emplace_back(std::make_unique<Client>(port_));
+        ASSERT_TRUE(client->Send(request.substr(0, 20)));
+    }
+    for (auto& client : slow) {
+        ASSERT_TRUE(client->Send(request.substr(20, 3)));
+    }
+
+    const ToolResult status = device_.Tool({"status"});
+    EXPECT_EQ(status.code, 0) << status.err;
+    const ToolResult radio = device_.Tool({"radio", "off"});
+    EXPECT_EQ(radio.code, 0) << radio.err;
+
+    // Every page is still served: a change of the screen reaches each of them. (With no program in
+    // front, nothing answers that it handled the turn; the shell's screen turns all the same.)
+    device_.Tool({"rotate"});
+    for (auto& page : pages) {
+        ASSERT_TRUE(page->ReadUntil("\"width\":320")) << page->received();
+    }
+    // A client that never finishes its request is closed, unanswered.
+    for (auto& client : slow) {
+        EXPECT_EQ(client->ReadToEnd(), "");
+    }
+}
+
+TEST_F(ApiLoadTest, ConnectionsBeyondTheLimitAreRefusedWith503) {
+    constexpr int kLimit = 128;  // the daemon's, besides the screen streams
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < kLimit; ++i) {
+        idle.push_back(std::make_unique<Client>(port_));
+    }
+    Client refused(port_);
+    const std::string& answer = refused.ReadToEnd();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer;
+    EXPECT_NE(answer.find("\r\n\r\n{\"error\":\"too many connections"), std::string::npos)
+        << answer;
+
+    // One of them sends its request: answered; and once they are gone the tool is answered.
+    ASSERT_TRUE(idle.front()->Send(Get(port_, "/api/clock")));
+    EXPECT_TRUE(idle.front()->ReadUntil("\"device_time\"")) << idle.front()->received();
+    idle.clear();
+    const ToolResult status = device_.Tool({"status"});
+    EXPECT_EQ(status.code, 0) << status.err;
+    std::ifstream log(device_.root() / "daemon.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("connection refused: too many connections"), std::string::npos) << text;
+}
+
+// A connection to the device's socket, as a device program makes one.
+int ConnectDeviceSocket(const std::filesystem::path& root) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (root / "device.sock").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const timeval limit{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+std::size_t ThreadsOf(int pid) {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+TEST_F(ApiLoadTest, TheDaemonsThreadsStayFewWhateverRunsAndConnects) {
+    constexpr int kPrograms = 40;
+    constexpr int kConnections = 40;
+    const int pid = device_.DaemonPid();
+    ASSERT_GT(pid, 0);
+    const std::size_t idle = ThreadsOf(pid);
+
+    for (int i = 0; i < kPrograms; ++i) {
+        ASSERT_EQ(device_.Tool({"start", "device_probe.exe", "wait"}).code, 0);
+    }
+    std::vector<int> connections;
+    for (int i = 0; i < kConnections; ++i) {
+        connections.push_back(ConnectDeviceSocket(device_.root()));
+    }
+    // A query after them is answered once the daemon has taken every one before it.
+    const int query = ConnectDeviceSocket(device_.root());
+    const std::string hello = "{\"hello\":\"query\"}\n";
+    ASSERT_EQ(send(query, hello.data(), hello.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(hello.size()));
+    char answer[64];
+    EXPECT_GT(recv(query, answer, sizeof answer, 0), 0);
+    close(query);
+
+    EXPECT_NE(device_.Tool({"status"}).out.find(std::to_string(kPrograms) + " program(s) running"),
+              std::string::npos);
+    // Each program and each connection used to take a thread of its own.
+    EXPECT_LE(ThreadsOf(pid), idle + 2) << "idle: " << idle;
+    for (const int fd : connections) {
+        close(fd);
+    }
+}
+
+}  // namespace
+}  // namespace handheld::testing
