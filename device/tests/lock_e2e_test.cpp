@@ -34,6 +34,9 @@ class LockTest : public ::testing::Test {
     LockTest() : device_(LocalMs(2030, 1, 31, 21, 5)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     // A device with the suite, its owner and password, that locks when it wakes up.
     void SetUpLockingDevice() const {
@@ -75,11 +78,11 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
 
     const ToolResult typed = Tool({"type", kPasswordField, "guess"});
     ASSERT_EQ(typed.code, 0) << typed.err;
-    const ToolResult wrong = Tool({"menu", kOk});
+    const ToolResult wrong = OnTerminal({"menu", kOk});
     ASSERT_EQ(wrong.code, 0) << wrong.err;
     EXPECT_TRUE(Matches(wrong.out, "Wrong Password!")) << wrong.out;
     EXPECT_TRUE(Matches(wrong.out, "\"Oops...\"")) << wrong.out;
-    const ToolResult answered = Tool({"answer", "ok"});
+    const ToolResult answered = OnTerminal({"answer", "ok"});
     ASSERT_EQ(answered.code, 0) << answered.err;
     EXPECT_FALSE(Matches(answered.out, "Wrong Password!")) << answered.out;
     EXPECT_TRUE(Matches(answered.out, "\\(template 103\\)")) << answered.out;
@@ -87,7 +90,7 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
 
     // The field kept the wrong text: take it back before typing the password.
     ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
-    const ToolResult unlocked = Tool({"menu", kOk});
+    const ToolResult unlocked = OnTerminal({"menu", kOk});
     ASSERT_EQ(unlocked.code, 0) << unlocked.err;
     EXPECT_TRUE(IsStartScreen(unlocked.out));
     EXPECT_TRUE(Matches(EndedPrograms(),
@@ -165,7 +168,7 @@ TEST_F(LockTest, InputThatCannotBeDoneIsRefused) {
     EXPECT_TRUE(Matches(nothing.err, "the Start screen has no shortcut 4242")) << nothing.err;
     EXPECT_EQ(Tool({"tap", "x", "1"}).code, 2);
     EXPECT_EQ(Tool({"answer", "maybe"}).code, 1);
-    EXPECT_EQ(Tool({"key", "f13"}).code, 1);
+    EXPECT_EQ(Tool({"key", "f13"}).code, 2);
 
     ASSERT_EQ(Tool({"event", "wake"}).code, 0);
     WaitForLockScreen();

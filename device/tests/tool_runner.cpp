@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,6 +100,14 @@ TestDevice::~TestDevice() {
 }
 
 ToolResult TestDevice::Tool(std::vector<std::string> args) const {
+    return Run(std::move(args), /*terminal=*/false);
+}
+
+ToolResult TestDevice::OnTerminal(std::vector<std::string> args) const {
+    return Run(std::move(args), /*terminal=*/true);
+}
+
+ToolResult TestDevice::Run(std::vector<std::string> args, bool terminal) const {
     args.insert(args.begin(), {HANDHELD_TOOL, "--root", root_.string()});
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -111,9 +121,23 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
     }
     envp.push_back(nullptr);
 
+    // stdout is a pipe, or a pseudo-terminal in raw mode (its lines end in "\n" as written).
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    if (terminal) {
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&out_pipe[0], &out_pipe[1], nullptr, &raw, nullptr) != 0 ||
+            fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC) != 0 ||
+            fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC) != 0) {
+            ADD_FAILURE() << "openpty";
+            return {};
+        }
+    } else if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
     }
@@ -144,12 +168,13 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
             break;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 char buffer[4096];
                 const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
                 if (got > 0) {
                     sinks[i]->append(buffer, static_cast<std::size_t>(got));
                 } else {
+                    // A pipe's end, or EIO once a terminal's last writer has gone.
                     close(fds[i].fd);
                     fds[i].fd = -1;
                     --open_count;

@@ -33,6 +33,9 @@ class TestDevice {
 
     // Runs `handheld --root ROOT ARGS...` and returns its exit code and output.
     ToolResult Tool(std::vector<std::string> args) const;
+    // The same with its stdout on a terminal, as a person at a shell runs it: the verbs that act
+    // on the screen then print the screen they leave.
+    ToolResult OnTerminal(std::vector<std::string> args) const;
     // `boot --detach --port 0`; fails the test when the device does not come up.
     void Boot() const;
     // `reg get` of one value, its output without the line break ("" when missing).
@@ -57,6 +60,8 @@ class TestDevice {
     bool CopyProgram(const std::string& program) const;
 
   private:
+    ToolResult Run(std::vector<std::string> args, bool terminal) const;
+
     std::filesystem::path root_;
     std::int64_t fake_time_ms_;
 };

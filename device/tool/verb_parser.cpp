@@ -1,0 +1,57 @@
+#include "verb_parser.h"
+
+#include <iostream>
+#include <vector>
+
+#include "whole_number.h"
+
+namespace handheld {
+
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+        return ParseWhole<long long>(text) ? std::string() : "not a whole number: " + text;
+    },
+    "NUMBER");
+
+std::unique_ptr<CLI::App> VerbApp(std::string_view name, std::string_view usage,
+                                  std::string_view summary) {
+    auto app = std::make_unique<CLI::App>(std::string(summary), "handheld " + std::string(name));
+    app->footer("usage: handheld [--root DIR] " + std::string(usage));
+    // Words that look like options only when they are one: "-1" is a number, "-" a file.
+    app->allow_windows_style_options(false);
+    return app;
+}
+
+int UsageError(std::string_view usage, std::string_view why) {
+    if (!why.empty()) {
+        std::cerr << "handheld: " << why << "\n";
+    }
+    std::cerr << "usage: handheld [--root DIR] " << usage << "\n";
+    return kExitUsage;
+}
+
+std::optional<int> ParseVerb(CLI::App& app, Args args) {
+    // CLI11 takes the words last first.
+    std::vector<std::string> words(args.rbegin(), args.rend());
+    try {
+        app.parse(words);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::ParseError& error) {
+        // The usage of the sub-verb that was reached ("reg set ..."), else the verb's.
+        const CLI::App* reached = &app;
+        while (!reached->get_subcommands().empty()) {
+            reached = reached->get_subcommands().front();
+        }
+        std::cerr << reached->get_name() << ": " << error.what() << "\n"
+                  << reached->get_footer() << "\n";
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+}  // namespace handheld
