@@ -13,6 +13,13 @@ const CLI::Validator kWholeNumber(
     },
     "NUMBER");
 
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+        const auto count = ParseWhole<long long>(text);
+        return count && *count >= 0 ? std::string() : "not a count: " + text;
+    },
+    "COUNT");
+
 std::unique_ptr<CLI::App> VerbApp(std::string_view name, std::string_view usage,
                                   std::string_view summary) {
     auto app = std::make_unique<CLI::App>(std::string(summary), "handheld " + std::string(name));
@@ -24,7 +31,8 @@ std::unique_ptr<CLI::App> VerbApp(std::string_view name, std::string_view usage,
 
 int UsageError(std::string_view usage, std::string_view why) {
     if (!why.empty()) {
-        std::cerr << "handheld: " << why << "\n";
+        // The verb is the usage's first word.
+        std::cerr << "handheld " << usage.substr(0, usage.find(' ')) << ": " << why << "\n";
     }
     std::cerr << "usage: handheld [--root DIR] " << usage << "\n";
     return kExitUsage;
@@ -42,13 +50,17 @@ std::optional<int> ParseVerb(CLI::App& app, Args args) {
         std::cout << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
     } catch (const CLI::ParseError& error) {
-        // The usage of the sub-verb that was reached ("reg set ..."), else the verb's.
-        const CLI::App* reached = &app;
-        while (!reached->get_subcommands().empty()) {
+        // Named and explained as the sub-verb that was reached ("handheld reg set"), else the verb.
+        std::string name = app.get_name();
+        std::string footer = app.get_footer();
+        for (const CLI::App* reached = &app; !reached->get_subcommands().empty();) {
             reached = reached->get_subcommands().front();
+            name += " " + reached->get_name();
+            if (!reached->get_footer().empty()) {
+                footer = reached->get_footer();
+            }
         }
-        std::cerr << reached->get_name() << ": " << error.what() << "\n"
-                  << reached->get_footer() << "\n";
+        std::cerr << name << ": " << error.what() << "\n" << footer << "\n";
         return kExitUsage;
     }
     return std::nullopt;

@@ -26,5 +26,7 @@ int UsageError(std::string_view usage, std::string_view why = {});
 
 // A decimal whole number, as the tool's numbers are written (no hex, no octal, nothing after it).
 extern const CLI::Validator kWholeNumber;
+// The same, not below 0.
+extern const CLI::Validator kCount;
 
 }  // namespace handheld
