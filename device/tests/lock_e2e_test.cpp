@@ -101,6 +101,34 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
     EXPECT_TRUE(Matches(Tool({"log"}).out, "Zadedodu.exe: exit 0\n"));
 }
 
+// `--wait` says what the program it waits for waits for, before it blocks; `status` says the
+// device is locked while the lock screen is up.
+TEST_F(LockTest, WaitSaysTheProgramWaitsForTheUnlock) {
+    SetUpLockingDevice();
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nnot locked\n"));
+    ToolProcess woken = device_.Launch({"event", "wake", "--wait"});
+    const std::string said =
+        woken.ReadErrorUntil([](const std::string& err) { return Matches(err, "unlocked\n"); },
+                             std::chrono::seconds(30));
+    EXPECT_TRUE(Matches(said,
+                        "^(Zadedodu\\.exe \\[pid \\d+\\] is still running; waiting for it to "
+                        "end\n)?Zadedodu\\.exe \\[pid \\d+\\] is waiting for the device to be "
+                        "unlocked\n$"))
+        << said;
+    WaitForLockScreen();
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nlocked: the lock screen is up\n"));
+    EXPECT_TRUE(Matches(Tool({"status", "--json"}).out, "\"locked\": true"));
+
+    ASSERT_EQ(Tool({"type", kPasswordField, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", "ok"}).code, 0);
+    const ToolResult ended = woken.Finish();
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_TRUE(
+        Matches(ended.out, "^Zadedodu\\.exe \\[pid \\d+\\] \"AppRunAfterWakeup\": exit 0\n$"))
+        << ended.out;
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nnot locked\n"));
+}
+
 TEST_F(LockTest, TwoEventsAtOnceShowOneLockScreen) {
     SetUpLockingDevice();
     device_.RegSet("HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Configuration", "SDCR", "REG_SZ", "yes");
