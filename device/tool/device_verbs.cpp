@@ -75,19 +75,21 @@ std::expected<bool, std::string> LockScreenUp(DaemonClient& client) {
     return false;
 }
 
-// What a program that has not ended yet waits for, in words.
-std::string Waiting(DaemonClient& client, const Json& process) {
+// What a program that has not ended yet waits for, in words; "" for nothing worth saying.
+std::string Waiting(DaemonClient& client, const Json& process, bool say_running) {
     const std::string who =
         process.value("program", "?") + " [pid " + std::to_string(process.value("pid", 0)) + "]";
     if (const auto locked = LockScreenUp(client); locked && *locked) {
         return who + " is waiting for the device to be unlocked";
     }
-    return who + " is still running; waiting for it to end";
+    return say_running ? who + " is still running; waiting for it to end" : std::string();
 }
 
 // Waits for the process to end; its record, or the error. A program that does not end at once is
-// said (on stderr) to be waited for, and what for.
-std::expected<Json, std::string> WaitForEnd(DaemonClient& client, const Json& process) {
+// said (on stderr) to be waited for, and what for: always when it waits for the device to be
+// unlocked, with `say_running` also when it simply runs on.
+std::expected<Json, std::string> WaitForEnd(DaemonClient& client, const Json& process,
+                                            bool say_running) {
     const std::string path = "/api/processes/" + std::to_string(process.value("id", 0ULL));
     std::string said;
     int slice_ms = kFirstWaitSliceMs;
@@ -99,8 +101,10 @@ std::expected<Json, std::string> WaitForEnd(DaemonClient& client, const Json& pr
         if (!(*answer)["exit_code"].is_null()) {
             return answer;
         }
-        if (const std::string now = Waiting(client, *answer); now != said) {
-            std::cerr << now << "\n";
+        if (const std::string now = Waiting(client, *answer, say_running); now != said) {
+            if (!now.empty()) {
+                std::cerr << now << "\n";
+            }
             said = now;
         }
         slice_ms = kWaitSliceMs;
@@ -119,7 +123,7 @@ int ReportStarted(std::string_view verb, DaemonClient& client, const Json& answe
             std::cout << "started " << Describe(process) << "\n";
             continue;
         }
-        auto ended = WaitForEnd(client, process);
+        auto ended = WaitForEnd(client, process, /*say_running=*/true);
         if (!ended) {
             return Failed(verb, ended.error());
         }
@@ -418,7 +422,8 @@ int RunProgram(Args args) {
     if (!started) {
         return Failed("run", started.error());
     }
-    auto ended = WaitForEnd(*client, *started);
+    // `run` is waiting by nature: it speaks up only when the program waits for the unlock.
+    auto ended = WaitForEnd(*client, *started, /*say_running=*/false);
     if (!ended) {
         return Failed("run", ended.error());
     }
