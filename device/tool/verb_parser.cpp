@@ -24,8 +24,6 @@ std::unique_ptr<CLI::App> VerbApp(std::string_view name, std::string_view usage,
                                   std::string_view summary) {
     auto app = std::make_unique<CLI::App>(std::string(summary), "handheld " + std::string(name));
     app->footer("usage: handheld [--root DIR] " + std::string(usage));
-    // Words that look like options only when they are one: "-1" is a number, "-" a file.
-    app->allow_windows_style_options(false);
     return app;
 }
 

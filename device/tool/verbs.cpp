@@ -90,7 +90,6 @@ int RunTool(Args args) {
     // The tool's own options come before the verb; the verb reads the rest.
     CLI::App app{"handheld: the emulated handheld's front door", "handheld"};
     app.set_help_flag();
-    app.allow_windows_style_options(false);
     app.prefix_command();
     std::string root;
     bool help = false;
