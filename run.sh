@@ -33,7 +33,8 @@ fi
 cat <<TEXT
 
 The handheld is running: http://127.0.0.1:$port/ (its JSON API under /api/).
-A new device is set up by Tarvel's first run: on the page (Start screen, Tarvel, "Start Here"), or
+A new device is set up by Tarvel's first run, which the installation has put on the screen: on the
+page ("Start Here"; the radio must be on), or
   $tool provision --password 1234 --owner-name "Demo Owner" --owner-email demo@example.com
 Then try, in another terminal:
   $tool event wake --wait          # wake-up: Zadedodu locks "By: Screen on"

@@ -18,16 +18,23 @@
 #       compiles a deliverable's dialog procedures): its resources then belong to the image the
 #       target produces (GetModuleHandleW(nullptr) for an executable).
 #
+#   handheld_platform_part(TARGET)
+#       Marks a program or module as the platform's own (the authentication host, the stock
+#       plugin): it is copied to ${HANDHELD_PLATFORM_DIR} too, which a device has on its program
+#       path by default.
+#
 # Programs and modules are all written to one folder, ${HANDHELD_PROGRAM_DIR}
 # (<build>/programs), under their device names ("tarvel.exe", "lap_qz.dll"). Tests and tools point
 # HANDHELD_PROGRAM_PATH at it so that CreateProcessW and LoadLibraryW find the built programs when
-# they are not installed in the device (platform/process.h explains the search order).
+# they are not installed in the device (platform/process.h explains the search order); a device
+# booted without that path runs only its installed programs and the platform's own.
 #
 # The .rc is preprocessed by the host cpp (windres --preprocessor=cpp) with the .rc's folder and
 # platform/include on the include path; resource.h and the bitmaps and icons next to the .rc are
 # dependencies of the build.
 
 set(HANDHELD_PROGRAM_DIR ${PROJECT_BINARY_DIR}/programs)
+set(HANDHELD_PLATFORM_DIR ${PROJECT_BINARY_DIR}/platform_programs)
 find_program(HANDHELD_WINDRES NAMES x86_64-w64-mingw32-windres windres
              DOC "windres from the MinGW binutils, compiles .rc resource scripts")
 find_program(HANDHELD_CPP NAMES cpp DOC "the host C preprocessor used by windres")
@@ -135,4 +142,12 @@ function(handheld_module name)
     # The module's dynamic symbols must be exactly its EXPORTS.
     add_test(NAME ${name}_exports COMMAND handheld_exports $<TARGET_FILE:${name}> ${ARG_EXPORTS})
     set_tests_properties(${name}_exports PROPERTIES LABELS unit)
+endfunction()
+
+function(handheld_platform_part target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${HANDHELD_PLATFORM_DIR}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}>
+                ${HANDHELD_PLATFORM_DIR}/$<TARGET_FILE_NAME:${target}>
+        VERBATIM)
 endfunction()

@@ -42,6 +42,9 @@ void ParseAll(std::string_view body) {
         Check(ParseDeviceTime(FormatDeviceTime(*clock)).has_value());
     }
     (void)api::ParseOwner(body);
+    if (auto value = api::ParseRegistryValue(body)) {
+        Check(value->data.size() <= api::kLargestRegistryValue);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 // characters of the message buffer (a long action, number and e-mail address together); the
 // e-mail address is then shortened, so that every line, the time stamp above all, arrives whole.
 #include "lap_qz.h"
+#include "shared/audit_line.h"
 #include "platform/debug.h"
 #include "platform/process.h"
 #include "platform/sms.h"
@@ -69,12 +70,12 @@ int TwelveHourOf(int hour) {
     return hour > 12 ? hour - 12 : hour;
 }
 
-// Sends `text` to `destination` through the text provider. Nothing is reported: the lock goes on
-// whatever the SMS services answer.
-void SendSms(LPCWSTR destination, LPCWSTR text) {
+// Sends `text` to `destination` through the text provider; whether the message went, for the log
+// only: the lock goes on whatever the SMS services answer.
+bool SendSms(LPCWSTR destination, LPCWSTR text) {
     SMS_HANDLE sms = nullptr;
     if (FAILED(SmsOpen(SMS_MSGTYPE_TEXT, SMS_MODE_SEND, &sms, nullptr))) {
-        return;
+        return false;
     }
 
     SMS_ADDRESS address = {};
@@ -88,13 +89,15 @@ void SendSms(LPCWSTR destination, LPCWSTR text) {
     provider.dwHeaderDataSize = 0;
 
     SMS_MESSAGE_ID id = 0;
-    SmsSendMessage(sms, nullptr, &address, nullptr, reinterpret_cast<const BYTE*>(text),
-                   static_cast<DWORD>(lstrlenW(text) * sizeof(WCHAR)),
-                   reinterpret_cast<const BYTE*>(&provider), sizeof(provider), SMSDE_OPTIMAL,
-                   SMS_OPTION_DELIVERY_NONE, &id);
+    const HRESULT sent =
+        SmsSendMessage(sms, nullptr, &address, nullptr, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>(lstrlenW(text) * sizeof(WCHAR)),
+                       reinterpret_cast<const BYTE*>(&provider), sizeof(provider), SMSDE_OPTIMAL,
+                       SMS_OPTION_DELIVERY_NONE, &id);
 
     const HRESULT closed = SmsClose(sms);
     DEBUGCHK_AT(SUCCEEDED(closed), u"lap_qz", 3222);
+    return SUCCEEDED(sent);
 }
 
 void SendAcknowledgement(LPCWSTR action) {
@@ -103,7 +106,12 @@ void SendAcknowledgement(LPCWSTR action) {
     WCHAR stamp[kStampChars + 1] = {};
     FormatAckStamp(now, stamp, kStampChars + 1);
     BuildAcknowledgement(action, stamp, OutgoingSms, kOutgoingSmsChars + 1);
-    SendSms(SmsDestinationCopy, OutgoingSms);
+    if (SendSms(SmsDestinationCopy, OutgoingSms)) {
+        AuditLine(u"lap_qz: acknowledgement %s sent to %s", action, SmsDestinationCopy);
+    } else {
+        AuditLine(u"lap_qz: acknowledgement %s to %s could not be sent", action,
+                  SmsDestinationCopy);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/sync.h"
 #include "platform/time.h"
 #include "resource.h"
+#include "shared/audit_line.h"
 #include "shared/lock_request.h"
 #include "shared/password_codec.h"
 #include "shared/settings_schema.h"
@@ -246,6 +247,11 @@ extern "C" PLATFORM_EXPORT BOOL VerifyUser(const GUID* event, LPCWSTR, HWND pare
     FormatLockTime(now, LockTimeCopy, kLockTimeChars + 1);
     WriteSettingText(settings::LockTime, LockTimeCopy);
 
+    if (remote) {
+        AuditLine(u"lap_qz: lock shown (%s, requested by %s)", lockType, SmsDestinationCopy);
+    } else {
+        AuditLine(u"lap_qz: lock shown (%s)", lockType);
+    }
     INT_PTR result = ShowLockScreen(owner);
     if (LockScreenNotShown(result)) {
         result = ShowLockScreen(GetForegroundWindow());
@@ -270,6 +276,8 @@ extern "C" PLATFORM_EXPORT BOOL VerifyUser(const GUID* event, LPCWSTR, HWND pare
     }
     ReleaseLockRecord();
     WriteSettingText(settings::RLMNoteData1, u"");
+    AuditLine(u"lap_qz: unlocked with the password (%s; %d wrong passwords so far)", lockType,
+              FailedAttempts);
     return TRUE;
 }
 
@@ -317,5 +325,6 @@ void EnterPassword(HWND dialog) {
         return;
     }
     CountFailedAttempt();
+    AuditLine(u"lap_qz: wrong password (%d so far)", FailedAttempts);
     MessageBoxW(dialog, kWrongPasswordText, kOopsCaption, MB_OK | MB_ICONSTOP);
 }

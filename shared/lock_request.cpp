@@ -5,6 +5,7 @@
 #include "platform/strings.h"
 #include "platform/time.h"
 #include "platform/user.h"
+#include "shared/audit_line.h"
 #include "shared/settings_schema.h"
 
 namespace {
@@ -38,6 +39,8 @@ void WriteLockRecord(LPCWSTR reason) {
     SetTextAndFlush(key, settings::LockState.name, kYes, settings::LockState.bytes);
     SetTextAndFlush(key, settings::LockType.name, lockType, settings::LockType.bytes);
     RegCloseKey(key);
+    // The log's line names the program that asks.
+    AuditLine(u"lock requested (%s)", lockType);
 }
 
 void RequestLock(const LockRequest& request) {

@@ -229,16 +229,16 @@ void LogRoute(DeviceContext&, const httplib::Request& request, httplib::Response
     response.set_content(LogTail(lines), "text/plain; charset=utf-8");
 }
 
-ApiAnswer InstallRoute(DeviceContext&, const httplib::Request& request) {
+ApiAnswer InstallRoute(DeviceContext& context, const httplib::Request& request) {
     const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
     if (!body.is_object() || !body.contains("from") || !body["from"].is_string()) {
         return std::unexpected(BadRequest("expected {\"from\": \"FOLDER\"}"));
     }
-    return StartSetupJob(SetupKind::kInstall, body["from"].get<std::string>());
+    return StartSetupJob(SetupKind::kInstall, body["from"].get<std::string>(), context.processes);
 }
 
-ApiAnswer UninstallRoute(DeviceContext&, const httplib::Request&) {
-    return StartSetupJob(SetupKind::kUninstall, {});
+ApiAnswer UninstallRoute(DeviceContext& context, const httplib::Request&) {
+    return StartSetupJob(SetupKind::kUninstall, {}, context.processes);
 }
 
 ApiAnswer SetupRoute(DeviceContext&, const httplib::Request& request) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device_events.h"
 
@@ -42,6 +43,17 @@ struct OwnerRequest {
     std::string email;
 };
 
+// A registry value to write: the key as the page names it, the value's name ("" for the default
+// value), its type and its bytes as the registry stores them.
+struct RegistryValueRequest {
+    std::string key;
+    std::u16string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+// The most a value written through the API may hold.
+inline constexpr std::size_t kLargestRegistryValue = 64 * 1024;
+
 std::expected<RunRequest, Error> ParseRun(std::string_view body);
 std::expected<EventRequest, Error> ParseEvent(std::string_view body);
 std::expected<DeviceRequest, Error> ParseDevice(std::string_view body);
@@ -49,6 +61,10 @@ std::expected<RadioRequest, Error> ParseRadio(std::string_view body);
 // The device time asked for (unix ms).
 std::expected<std::int64_t, Error> ParseClock(std::string_view body);
 std::expected<OwnerRequest, Error> ParseOwner(std::string_view body);
+// {"key", "name", "type", "data"}, "data" in the form GET /api/registry lists it: a text for
+// REG_SZ and REG_EXPAND_SZ, a number for REG_DWORD, a list of texts for REG_MULTI_SZ, hex bytes
+// for REG_BINARY and REG_NONE.
+std::expected<RegistryValueRequest, Error> ParseRegistryValue(std::string_view body);
 
 // "?wait=MS": capped at kLongestWait.
 std::expected<std::chrono::milliseconds, Error> ParseWait(std::string_view text);

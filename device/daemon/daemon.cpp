@@ -160,7 +160,9 @@ int RunDaemon(const DaemonOptions& options) {
     }
     ProcessTable processes;
     NotificationService notifications(processes, root);
-    LassHostSupervisor lass_host(root, lass);
+    // While an authentication is pending, the screen is the authentication host's alone.
+    lass.OnPendingChange([&display](bool pending) { display.SetAuthenticationPending(pending); });
+    LassHostSupervisor lass_host(root, lass, display);
     // The Start screen lists the installed programs and starts them as the API's run does.
     InstalledPrograms installed(platform::ProgramFolder());
     display.SetStartScreen(

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "locked_screen.h"
+
 namespace handheld::daemon {
 namespace {
 
@@ -88,6 +90,7 @@ void DisplayServer::RedrawStartLocked() {
     const int width = turned_ ? kScreenHeight : kScreenWidth;
     const int height = turned_ ? kScreenWidth : kScreenHeight;
     start_ = DrawStartScreen(start_programs_, width, height);
+    locked_ = DrawLockedScreen(width, height);
     ++version_;
 }
 
@@ -165,11 +168,47 @@ void DisplayServer::OnHandled(std::uint64_t id, std::uint64_t seq,
 
 const DisplayServer::Client* DisplayServer::Front() const {
     for (const Client& c : clients_) {
-        if (c.showing) {
+        if (c.showing && (!authentication_pending_ ||
+                          (authentication_host_ != 0 && c.pid == authentication_host_))) {
             return &c;
         }
     }
     return nullptr;
+}
+
+void DisplayServer::SetAuthenticationHost(long pid) {
+    SetAuthentication(pid, std::nullopt);
+}
+
+void DisplayServer::SetAuthenticationPending(bool pending) {
+    SetAuthentication(std::nullopt, pending);
+}
+
+void DisplayServer::SetAuthentication(std::optional<long> host, std::optional<bool> pending) {
+    std::vector<std::pair<Sender, std::string>> out;
+    {
+        std::lock_guard lock(mutex_);
+        const long new_host = host.value_or(authentication_host_);
+        const bool new_pending = pending.value_or(authentication_pending_);
+        if (new_host == authentication_host_ && new_pending == authentication_pending_) {
+            return;
+        }
+        authentication_host_ = new_host;
+        authentication_pending_ = new_pending;
+        ++version_;
+        QueueView(out);
+    }
+    changed_.notify_all();
+    for (auto& [send, line] : out) {
+        send(line);
+    }
+}
+
+bool DisplayServer::WaitForAuthenticationScreen(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        return closed_ || !authentication_pending_ || Front() != nullptr;
+    }) && !closed_;
 }
 
 DeviceView DisplayServer::ViewLocked() const {
@@ -215,11 +254,13 @@ Json DisplayServer::CurrentLocked() const {
         current["screen"] = front->screen;
         current["text"] = front->text;
     } else {
+        const StartScreenPicture& shell = authentication_pending_ ? locked_ : start_;
         current["program"] = nullptr;
         current["pid"] = nullptr;
-        current["screen"] = start_.screen;
-        current["text"] = start_.text;
+        current["screen"] = shell.screen;
+        current["text"] = shell.text;
     }
+    current["locked"] = authentication_pending_;
     return current;
 }
 
@@ -248,6 +289,9 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
         changed_.notify_all();
     }
     const Client* front = Front();
+    if (front == nullptr && authentication_pending_ && !rotate) {
+        return std::unexpected(ApiError{409, "the device is locked: no program takes input"});
+    }
     if (front == nullptr && !(rotate && !clients_.empty())) {
         return StartScreenInput(lock, input);
     }
@@ -283,7 +327,15 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
         // Another program's window came in front (a lock screen over the program that asked for
         // the lock, which waits until it is unlocked): the person now faces that one.
         const Client* now_front = Front();
-        return it->handled >= seq || (now_front != nullptr && now_front->id != target);
+        if (now_front != nullptr && now_front->id != target) {
+            return true;
+        }
+        // The authentication host took its lock screen away: what follows (the program behind,
+        // once the verification is answered) is what the person sees next.
+        const bool host_took_its_screen_away = authentication_pending_ && now_front == nullptr &&
+                                               authentication_host_ != 0 &&
+                                               it->pid == authentication_host_;
+        return it->handled >= seq && !host_took_its_screen_away;
     });
     if (refused) {
         return std::unexpected(ApiError{409, *refused});

@@ -7,6 +7,11 @@
 // foreground window of the program in front. When no program shows a window, the screen is the
 // shell's Start screen (start_screen.h), below every program's window: a tap on one of its
 // shortcuts starts that program.
+//
+// While an authentication is pending (lass_relay.h), the device belongs to the authentication
+// host: only its windows are in front and take input, and its foreground window is the device's.
+// Until it shows one, the screen is blank and locked, and input goes to nobody: the programs
+// behind a lock screen never get the screen back through a host that ended or has not started.
 #pragma once
 
 #include <chrono>
@@ -65,6 +70,13 @@ class DisplayServer {
     // The device-wide view of windows.
     platform::device_link::DeviceView View() const;
 
+    // The authentication host's process, 0 for none.
+    void SetAuthenticationHost(long pid);
+    void SetAuthenticationPending(bool pending);
+    // Waits (host time) until no authentication is pending or the authentication host's window is
+    // in front; false on time-out or when the server closes.
+    bool WaitForAuthenticationScreen(std::chrono::milliseconds timeout);
+
     // The daemon stops: every waiter returns.
     void Close();
     bool Closed() const;
@@ -84,6 +96,8 @@ class DisplayServer {
     };
 
     const Client* Front() const;
+    // Changes what is given, and tells the programs the device view that follows.
+    void SetAuthentication(std::optional<long> host, std::optional<bool> pending);
     ApiAnswer StartScreenInput(std::unique_lock<std::mutex>& lock,
                                const platform::device_link::DisplayInput& input);
     // Draws the Start screen again after its programs or the screen's size changed.
@@ -109,6 +123,10 @@ class DisplayServer {
     std::vector<InstalledProgram> start_programs_;
     bool turned_ = false;
     StartScreenPicture start_;
+    // The authentication host and whether the device is held for it.
+    long authentication_host_ = 0;
+    bool authentication_pending_ = false;
+    StartScreenPicture locked_;
 };
 
 }  // namespace handheld::daemon

@@ -1,5 +1,9 @@
 #include "lass_relay.h"
 
+#include <algorithm>
+
+#include "platform/host/lass_host.h"
+
 namespace handheld::daemon {
 namespace {
 
@@ -15,6 +19,13 @@ std::string VerifyLine(std::uint64_t id, const Json& request) {
     return ToLine(HostVerify{id, request});
 }
 
+Json StartRequest() {
+    platform::device_link::VerifyRequest start;
+    start.event = platform::lass::AE_DEVICE_START;
+    start.has_event = true;
+    return Json(start);
+}
+
 }  // namespace
 
 std::optional<VerifyAnswer> LassRelay::Verify(const Json& request,
@@ -27,6 +38,7 @@ std::optional<VerifyAnswer> LassRelay::Verify(const Json& request,
     if (host_) {
         host_(VerifyLine(id, request));
     }
+    PublishLocked();
     while (true) {
         changed_.wait_for(lock, kRequesterCheck);
         auto it = pending_.find(id);
@@ -38,6 +50,7 @@ std::optional<VerifyAnswer> LassRelay::Verify(const Json& request,
         }
         if (closed_ || gone()) {
             pending_.erase(id);
+            PublishLocked();
             changed_.notify_all();
             return std::nullopt;
         }
@@ -59,6 +72,10 @@ std::uint64_t LassRelay::HostConnected(Sender send) {
         reload_pending_ = false;
         host_(ToLine(platform::device_link::Reload{}));
     }
+    start_id_ = next_id_++;
+    start_open_ = true;
+    host_(VerifyLine(start_id_, StartRequest()));
+    PublishLocked();
     for (const auto& [id, pending] : pending_) {
         if (!pending.answer) {
             host_(VerifyLine(id, pending.request));
@@ -71,11 +88,17 @@ std::uint64_t LassRelay::HostConnected(Sender send) {
 void LassRelay::HostAnswer(const platform::device_link::HostAnswer& answer) {
     {
         std::lock_guard lock(mutex_);
+        if (start_open_ && answer.id == start_id_) {
+            start_open_ = false;
+            PublishLocked();
+            return;
+        }
         auto it = pending_.find(answer.id);
         if (it == pending_.end() || it->second.answer) {
             return;
         }
         it->second.answer = VerifyAnswer{answer.result, answer.error};
+        PublishLocked();
     }
     changed_.notify_all();
 }
@@ -103,6 +126,35 @@ bool LassRelay::WaitForHost(std::uint64_t seen, std::chrono::milliseconds timeou
 std::size_t LassRelay::Open() const {
     std::lock_guard lock(mutex_);
     return pending_.size();
+}
+
+void LassRelay::OnPendingChange(PendingListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+    published_ = PendingLocked();
+    if (listener_) {
+        listener_(published_);
+    }
+}
+
+bool LassRelay::AuthenticationPending() const {
+    std::lock_guard lock(mutex_);
+    return PendingLocked();
+}
+
+bool LassRelay::PendingLocked() const {
+    return start_open_ || std::any_of(pending_.begin(), pending_.end(),
+                                      [](const auto& entry) { return !entry.second.answer; });
+}
+
+void LassRelay::PublishLocked() {
+    const bool pending = PendingLocked();
+    if (pending != published_) {
+        published_ = pending;
+        if (listener_) {
+            listener_(pending);
+        }
+    }
 }
 
 void LassRelay::Close() {

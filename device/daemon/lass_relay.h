@@ -2,8 +2,14 @@
 // here and go to the authentication host, one host at a time.
 //
 // A request stays until the host answers it. When the host ends before answering, every request
-// still open goes again to the next host, which (after its start event) answers it as its plugin
-// decides: nobody gets an answer that no plugin gave.
+// still open goes again to the next host, which answers it as its plugin decides: nobody gets an
+// answer that no plugin gave.
+//
+// Each host that connects is first asked for the platform's start-up event
+// (platform/host/lass_host.h), before any request, so that a lock left pending comes back on the
+// screen. An authentication is pending from the device's boot until a host has answered its
+// start-up event, and while a request waits for its answer: the display then belongs to the
+// authentication host alone (display_server.h).
 #pragma once
 
 #include <chrono>
@@ -42,6 +48,12 @@ class LassRelay {
     // Requests waiting for an answer.
     std::size_t Open() const;
 
+    using PendingListener = std::function<void(bool pending)>;
+    // Told at once, and again each time an authentication becomes pending or is no longer; called
+    // with the relay's lock held, so that the changes arrive in their order.
+    void OnPendingChange(PendingListener listener);
+    bool AuthenticationPending() const;
+
     void Close();
 
   private:
@@ -49,6 +61,10 @@ class LassRelay {
         nlohmann::json request;
         std::optional<platform::device_link::VerifyAnswer> answer;
     };
+
+    bool PendingLocked() const;
+    // Tells the listener when PendingLocked() changed; called with the lock held.
+    void PublishLocked();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -59,6 +75,12 @@ class LassRelay {
     std::uint64_t hosts_seen_ = 0;
     bool reload_pending_ = false;
     bool closed_ = false;
+    // The start-up event asked of the current host. Until a host has answered it, nobody knows
+    // whether a lock is pending: it is taken to be.
+    std::uint64_t start_id_ = 0;
+    bool start_open_ = true;
+    PendingListener listener_;
+    bool published_ = true;
 };
 
 }  // namespace handheld::daemon

@@ -63,8 +63,14 @@ std::expected<ProcessRecord, std::string> ProcessTable::Start(std::u16string_vie
         platform::AppendDeviceLog(error + " (" + cause + ")");
         return std::unexpected(error);
     }
+    CloseHandle(info.hThread);
+    return Adopt(info.hProcess, info.dwProcessId, program, command_line, std::move(cause));
+}
+
+ProcessRecord ProcessTable::Adopt(HANDLE process, DWORD pid, std::u16string_view program,
+                                  std::u16string_view command_line, std::string cause) {
     ProcessRecord record;
-    record.pid = info.dwProcessId;
+    record.pid = pid;
     record.program = platform::Utf16ToUtf8(program);
     record.command_line = platform::Utf16ToUtf8(command_line);
     record.cause = std::move(cause);
@@ -77,17 +83,14 @@ std::expected<ProcessRecord, std::string> ProcessTable::Start(std::u16string_vie
     }
     platform::AppendDeviceLog(Describe(record) + " started by " + record.cause + ": \"" +
                               record.command_line + "\"");
-    std::thread([this, id = record.id, process = info.hProcess, thread = info.hThread] {
-        Watch(id, process, thread);
-    }).detach();
+    std::thread([this, id = record.id, process] { Watch(id, process); }).detach();
     return record;
 }
 
-void ProcessTable::Watch(std::uint64_t id, HANDLE process, HANDLE thread) {
+void ProcessTable::Watch(std::uint64_t id, HANDLE process) {
     WaitForSingleObject(process, INFINITE);
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
-    CloseHandle(thread);
     CloseHandle(process);
     std::string line;
     {

@@ -40,6 +40,11 @@ class ProcessTable {
                                                     std::u16string_view command_line,
                                                     std::string cause);
 
+    // Records and watches a program something else in this process started (the setup library's
+    // hooks, through CreateProcessW); the table owns `process` from now on.
+    ProcessRecord Adopt(HANDLE process, DWORD pid, std::u16string_view program,
+                        std::u16string_view command_line, std::string cause);
+
     std::vector<ProcessRecord> List() const;
     std::optional<ProcessRecord> Find(std::uint64_t id) const;
     // Waits at most `timeout` (host time) for the process to end and returns its record.
@@ -54,7 +59,7 @@ class ProcessTable {
     void Close();
 
   private:
-    void Watch(std::uint64_t id, HANDLE process, HANDLE thread);
+    void Watch(std::uint64_t id, HANDLE process);
     ProcessRecord* Record(std::uint64_t id);
     const ProcessRecord* Record(std::uint64_t id) const;
     void Forget();

@@ -172,6 +172,7 @@ constexpr Route kRoutes[] = {
     {"GET", "/", "/", nullptr, IndexRoute},
     {"GET", R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))", "/FILE", nullptr, PageFileRoute},
     {"GET", "/api/registry", "/api/registry", RegistryRoute},
+    {"POST", "/api/registry", "/api/registry", SetRegistryValueRoute},
     {"GET", "/api/resource", "/api/resource", nullptr, ResourceRoute},
     // The SMS centre, the telephone switch and the contacts.
     {"POST", "/api/sms/receive", "/api/sms/receive", SmsReceiveRoute},

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installer.h"
+#include "platform/host/process.h"
 
 namespace handheld::daemon {
 namespace {
@@ -47,8 +48,19 @@ Jobs& TheJobs() {
     return *jobs;
 }
 
-void Run(std::shared_ptr<Job> job, std::filesystem::path source) {
+void Run(std::shared_ptr<Job> job, std::filesystem::path source, ProcessTable* processes) {
     Jobs& jobs = TheJobs();
+    // Tarvel, started by a hook, is a program of the device like any other: `ps` lists it and
+    // the device ends it when it goes down.
+    const platform::ScopedProcessStartWatch watch([&](platform::StartedProcess started) {
+        std::string hook;
+        {
+            std::lock_guard lock(jobs.mutex);
+            hook = job->hook;
+        }
+        processes->Adopt(started.process, started.pid, started.program, started.arguments,
+                         "the setup library's " + hook);
+    });
     const HookCalling calling = [&](const std::string& hook) {
         std::lock_guard lock(jobs.mutex);
         job->state = "waiting";
@@ -74,7 +86,8 @@ void Run(std::shared_ptr<Job> job, std::filesystem::path source) {
 
 }  // namespace
 
-ApiAnswer StartSetupJob(SetupKind kind, const std::filesystem::path& source) {
+ApiAnswer StartSetupJob(SetupKind kind, const std::filesystem::path& source,
+                        ProcessTable& processes) {
     Jobs& jobs = TheJobs();
     std::unique_lock lock(jobs.mutex);
     if (jobs.latest && !jobs.latest->Ended()) {
@@ -86,7 +99,7 @@ ApiAnswer StartSetupJob(SetupKind kind, const std::filesystem::path& source) {
     auto job = std::make_shared<Job>();
     job->kind = kind;
     jobs.latest = job;
-    std::thread(Run, job, source).detach();
+    std::thread(Run, job, source, &processes).detach();
     jobs.changed.wait_for(lock, kStartTimeout, [&] { return job->state != "starting"; });
     return job->ToJson();
 }

@@ -12,13 +12,16 @@
 #include <filesystem>
 
 #include "api_error.h"
+#include "process_table.h"
 
 namespace handheld::daemon {
 
 enum class SetupKind { kInstall, kUninstall };
 
-// Starts installing the suite from `source` or removing it; 409 while another job waits.
-ApiAnswer StartSetupJob(SetupKind kind, const std::filesystem::path& source);
+// Starts installing the suite from `source` or removing it; 409 while another job waits. The
+// programs the hooks start are recorded and watched in `processes`.
+ApiAnswer StartSetupJob(SetupKind kind, const std::filesystem::path& source,
+                        ProcessTable& processes);
 
 // The latest job, after waiting up to `wait` for it to end; {"state": "none"} when there was none.
 nlohmann::json SetupJobJson(std::chrono::milliseconds wait);

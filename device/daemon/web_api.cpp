@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api_requests.h"
 #include "device_keys.h"
 #include "module_images.h"
 #include "platform/host/process.h"
@@ -172,6 +173,38 @@ ApiAnswer RegistryRoute(DeviceContext&, const httplib::Request& request) {
         value_list.push_back(ValueJson(value));
     }
     return Json{{"key", reg::ShortName(*path)}, {"subkeys", subkey_list}, {"values", value_list}};
+}
+
+ApiAnswer SetRegistryValueRoute(DeviceContext&, const httplib::Request& request) {
+    auto value = api::ParseRegistryValue(request.body);
+    if (!value)
+        return std::unexpected(BadRequest(value.error()));
+    const auto path = reg::ParseKeyPath(value->key);
+    if (!path || path->sub_key.empty()) {
+        return std::unexpected(
+            BadRequest("not a key path: " + value->key + " (HKLM, HKCU, HKCR or HKU, then names)"));
+    }
+    HKEY key = nullptr;
+    LONG written = RegCreateKeyExW(path->root, path->sub_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                   nullptr, &key, nullptr);
+    if (written != ERROR_SUCCESS) {
+        return std::unexpected(ApiError{
+            500, "cannot create " + value->key + " (error " + std::to_string(written) + ")"});
+    }
+    written = RegSetValueExW(key, value->name.c_str(), 0, value->type, value->data.data(),
+                             static_cast<DWORD>(value->data.size()));
+    if (written == ERROR_SUCCESS) {
+        // Written through to the store before the answer, as the tool's `reg set` does.
+        written = RegFlushKey(key);
+    }
+    RegCloseKey(key);
+    if (written != ERROR_SUCCESS) {
+        return std::unexpected(ApiError{
+            500, "cannot write " + value->key + " (error " + std::to_string(written) + ")"});
+    }
+    Json json = ValueJson(reg::ValueEntry{value->name, value->type, value->data});
+    json["key"] = reg::ShortName(*path);
+    return json;
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// What the device's page needs beside the device's own routes (api.h): its files, a read-only view
-// of the registry, and the modules' bitmaps and icons as BMP images. API.md describes each route;
-// routes.cpp registers them.
+// What the device's page needs beside the device's own routes (api.h): its files, a view
+// of the registry with the writing of a value, and the modules' bitmaps and icons as BMP images.
+// API.md describes each route; routes.cpp registers them.
 #pragma once
 
 #include "routes.h"
@@ -13,6 +13,8 @@ void IndexRoute(DeviceContext& device, const httplib::Request& request,
 void PageFileRoute(DeviceContext& device, const httplib::Request& request,
                    httplib::Response& response);
 ApiAnswer RegistryRoute(DeviceContext& device, const httplib::Request& request);
+// Writes one value, creating its key, and answers it as RegistryRoute lists it.
+ApiAnswer SetRegistryValueRoute(DeviceContext& device, const httplib::Request& request);
 void ResourceRoute(DeviceContext& device, const httplib::Request& request,
                    httplib::Response& response);
 

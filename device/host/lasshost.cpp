@@ -3,15 +3,19 @@
 // It keeps the plugin loaded from one verification to the next (so the plugin's own state, such
 // as its failed-attempts count, lives on), runs the verifications that the device's programs ask
 // for one at a time in the order they came, and shows the plugin's windows through the display
-// link. At its start it first raises the platform's start-up event (platform/host/lass_host.h): a
-// lock left pending by a host that was killed, or by a device that went off, comes back on the
-// screen before anything else is answered. It lives as long as the device's daemon: when the daemon
-// goes, it goes too, leaving the lock record as it is.
+// link. The device asks each host first for the platform's start-up event
+// (platform/host/lass_host.h): a lock left pending by a host that was killed, or by a device that
+// went off, comes back on the screen before anything else is answered. It lives as long as the
+// device's daemon: when the daemon goes, it goes too, leaving the lock record as it is.
+//
+// One host serves a device: a second one, started by any other program while the first runs,
+// would show a second lock screen for the same lock. It refuses to start instead.
 #include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/host/device_link.h"
@@ -20,10 +24,14 @@
 #include "platform/host/display_link.h"
 #include "platform/host/lass_host.h"
 #include "platform/host/winmain.h"
+#include "platform/sync.h"
 
 namespace {
 
 using namespace platform::device_link;
+
+// Held for the host's whole life; the kernel lets go of it with the process, however it ends.
+constexpr WCHAR kHostMutex[] = u"LASS authentication host";
 
 std::mutex queue_mutex;
 std::condition_variable queue_changed;
@@ -59,6 +67,19 @@ HostVerify NextRequest() {
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    const HANDLE only_host = CreateMutexW(nullptr, FALSE, kHostMutex);
+    if (only_host == nullptr) {
+        platform::AppendDeviceLog(
+            "the authentication host cannot tell whether it is the only one "
+            "(error " +
+            std::to_string(GetLastError()) + "): it ends");
+        return 1;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        platform::AppendDeviceLog(
+            "an authentication host already runs in this device: this one does not start");
+        return 1;
+    }
     platform::user::ConnectDisplayLink();
     Connection device = Connect(Role::kHost);
     if (!device.connected()) {
@@ -67,10 +88,6 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     }
     std::thread reader(ReadRequests, &device);
     reader.detach();
-
-    platform::lass::VerifyUserInProcess(&platform::lass::AE_DEVICE_START, nullptr, nullptr, 0,
-                                        nullptr);
-    platform::user::FlushDisplayLink();
 
     while (true) {
         const HostVerify request = NextRequest();

@@ -1,11 +1,13 @@
 // The daemon's parts that need no running device: event command lines, device names, device
-// times, timer planning, registry-watch edges and the root's lock.
+// times, timer planning, registry-watch edges, the root's lock and the registry values the page
+// writes.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <optional>
 
+#include "api_requests.h"
 #include "device_events.h"
 #include "device_time.h"
 #include "notification_service.h"
@@ -215,6 +217,74 @@ TEST(RootLock, OneHolderAndAPortFile) {
     }
     RemovePort(root.path());
     EXPECT_EQ(ReadPort(root.path()), std::nullopt);
+}
+
+TEST(RegistryValueRequest, EachTypeInTheFormTheListingUsesAndEveryFaultRefused) {
+    using Bytes = std::vector<std::uint8_t>;
+    const struct {
+        const char* body;
+        std::uint32_t type;
+        Bytes data;        // when accepted
+        const char* says;  // a part of the refusal, when refused
+    } cases[] = {
+        {R"({"key":"HKLM\\A","name":"S","type":"REG_SZ","data":"hé"})",
+         1,
+         {'h', 0, 0xE9, 0, 0, 0},
+         nullptr},
+        {R"({"key":"HKLM\\A","name":"","type":"REG_EXPAND_SZ","data":""})", 2, {0, 0}, nullptr},
+        {R"({"key":"HKLM\\A","name":"D","type":"REG_DWORD","data":4294967295})",
+         4,
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         nullptr},
+        {R"({"key":"HKLM\\A","name":"D","type":"REG_DWORD","data":258})", 4, {2, 1, 0, 0}, nullptr},
+        {R"({"key":"HKLM\\A","name":"M","type":"REG_MULTI_SZ","data":["a","b"]})",
+         7,
+         {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0},
+         nullptr},
+        {R"({"key":"HKLM\\A","name":"M","type":"REG_MULTI_SZ","data":[]})", 7, {0, 0}, nullptr},
+        {R"({"key":"HKLM\\A","name":"B","type":"REG_BINARY","data":"01 fF a0"})",
+         3,
+         {0x01, 0xFF, 0xA0},
+         nullptr},
+        {R"({"key":"HKLM\\A","name":"N","type":"REG_NONE","data":""})", 0, {}, nullptr},
+        {"[]", 0, {}, "JSON object"},
+        {R"({"name":"S","type":"REG_SZ","data":"x"})", 0, {}, "missing \"key\""},
+        {R"({"key":"HKLM\\A","type":"REG_SZ","data":"x"})", 0, {}, "missing \"name\""},
+        {R"({"key":"HKLM\\A","name":"a\u0000b","type":"REG_SZ","data":"x"})", 0, {}, "NUL"},
+        {R"({"key":"HKLM\\A","name":"S","type":"REG_QWORD","data":"x"})", 0, {}, "\"type\""},
+        {R"({"key":"HKLM\\A","name":"S","type":"REG_SZ"})", 0, {}, "missing \"data\""},
+        {R"({"key":"HKLM\\A","name":"S","type":"REG_SZ","data":7})", 0, {}, "must be a text"},
+        {R"({"key":"HKLM\\A","name":"S","type":"REG_SZ","data":"a\u0000"})", 0, {}, "NUL"},
+        {R"({"key":"HKLM\\A","name":"D","type":"REG_DWORD","data":4294967296})", 0, {}, "0 to"},
+        {R"({"key":"HKLM\\A","name":"D","type":"REG_DWORD","data":-1})", 0, {}, "0 to"},
+        {R"({"key":"HKLM\\A","name":"D","type":"REG_DWORD","data":"1"})", 0, {}, "0 to"},
+        {R"({"key":"HKLM\\A","name":"M","type":"REG_MULTI_SZ","data":["a",""]})",
+         0,
+         {},
+         "empty text"},
+        {R"({"key":"HKLM\\A","name":"M","type":"REG_MULTI_SZ","data":"a"})", 0, {}, "list"},
+        {R"({"key":"HKLM\\A","name":"B","type":"REG_BINARY","data":"0g"})", 0, {}, "hex"},
+        {R"({"key":"HKLM\\A","name":"B","type":"REG_BINARY","data":"012"})", 0, {}, "odd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto parsed = api::ParseRegistryValue(c.body);
+        if (c.says == nullptr) {
+            ASSERT_TRUE(parsed.has_value()) << parsed.error();
+            EXPECT_EQ(parsed->key, "HKLM\\A");
+            EXPECT_EQ(parsed->type, c.type);
+            EXPECT_EQ(parsed->data, c.data);
+        } else {
+            ASSERT_FALSE(parsed.has_value());
+            EXPECT_NE(parsed.error().find(c.says), std::string::npos) << parsed.error();
+        }
+    }
+    // The largest value taken, and one byte more refused.
+    const std::string hex(2 * api::kLargestRegistryValue, 'a');
+    EXPECT_TRUE(api::ParseRegistryValue(
+        R"({"key":"HKLM\\A","name":"B","type":"REG_BINARY","data":")" + hex + "\"}"));
+    EXPECT_FALSE(api::ParseRegistryValue(
+        R"({"key":"HKLM\\A","name":"B","type":"REG_BINARY","data":")" + hex + "aa\"}"));
 }
 
 }  // namespace

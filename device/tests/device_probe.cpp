@@ -5,6 +5,8 @@
 //   "wait"                   runs until it is killed
 //   "event APP N"            CeRunAppAtEvent(APP, N)
 //   "timer APP ISO-TIME"     CeRunAppAtTime(APP, local time "YYYY-MM-DDTHH:MM:SS")
+//   "verify"                 VerifyUser through the active plugin: exit 0 when it lets the user
+//                            through, 1 when not
 //   "watch NAME"             RegistryNotifyApp for HKLM System\State\Phone
 //                            "Cellular System Available" == 0, starting device_probe.exe
 //   anything else            appends the command line to HKLM Software\DeviceTests "Started"
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "platform/host/notify.h"
+#include "platform/lass.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
 #include "platform/host/winmain.h"
@@ -72,6 +75,10 @@ int WinMain(HINSTANCE, HINSTANCE, LPWSTR command_line, int) {
     }
     if (line == "wait") {
         RunUntilKilled();
+    }
+    if (line == "verify") {
+        const GUID any_event{};
+        return VerifyUser(&any_event, u"device probe", nullptr, 0, nullptr) ? 0 : 1;
     }
     if (std::sscanf(line.c_str(), "event %63s %d", app, &number) == 2) {
         return CeRunAppAtEvent(platform::Utf8ToUtf16(app).c_str(), number) ? 0 : 1;

@@ -98,7 +98,16 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
                         "\\(event wake\\): exit 0\n"));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
-    EXPECT_TRUE(Matches(Tool({"log"}).out, "Zadedodu.exe: exit 0\n"));
+    const std::string log = Tool({"log"}).out;
+    EXPECT_TRUE(Matches(log,
+                        "Zadedodu.exe: lock requested \\(By: Screen on\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: lock shown \\(By: Screen on\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: wrong password \\(1 so far\\)\n[\\s\\S]*"
+                        "lasshost.exe: lap_qz: unlocked with the password \\(By: Screen on; 1 "
+                        "wrong passwords so far\\)\n[\\s\\S]*"
+                        "Zadedodu.exe: exit 0\n"))
+        << log;
+    EXPECT_EQ(log.find("secret1"), std::string::npos) << log;
 }
 
 // `--wait` says what the program it waits for waits for, before it blocks; `status` says the
@@ -169,6 +178,45 @@ TEST_F(LockTest, KillingTheHostDuringALockBringsTheLockScreenBack) {
     ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
     ASSERT_EQ(Tool({"menu", kOk}).code, 0);
     EXPECT_TRUE(Matches(EndedPrograms(), "\"AppRunAfterWakeup\" \\(event wake\\): exit 0\n"));
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+}
+
+// The program behind the lock screen gets nothing while the host is gone: whatever is tried the
+// moment the host is killed is refused, or goes to the next host's lock screen, and only the
+// password gives the program its screen back, untouched.
+TEST_F(LockTest, AProgramBehindTheLockGetsNoInputWhenTheHostIsKilled) {
+    SetUpLockingDevice();
+    ASSERT_EQ(Tool({"start", "pick_probe.exe"}).code, 0);
+    WaitForScreen([](const std::string& t) { return Matches(t, "\"Picked: none\""); });
+    ASSERT_EQ(Tool({"event", "wake"}).code, 0);
+    WaitForLockScreen();
+    const int host = HostPid();
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    // Picks the program would show at once, and that a lock screen has no control for.
+    const std::vector<std::string> tries[] = {
+        {"pick", "101", "2"}, {"pick", "102", "1"}, {"type", "101", "x"}, {"pick", "101", "3"}};
+    for (const auto& args : tries) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ToolResult tried = Tool(args);
+        const bool refused = tried.code != 0 && Matches(tried.err, "the device is locked");
+        const bool to_the_lock = tried.code != 0 && Matches(tried.err, "no control 10[12]");
+        EXPECT_TRUE(refused || to_the_lock) << tried.out << tried.err;
+        EXPECT_FALSE(Matches(tried.out, "Colour:|Number:")) << tried.out;
+    }
+    WaitForScreen([&](const std::string& t) {
+        return HostPid() != host && HostPid() != 0 && Matches(t, "\\(template 103\\)");
+    });
+
+    ASSERT_EQ(Tool({"type", kPasswordField, "guess"}).code, 0);
+    ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+    ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+    EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
+    ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + kOwnerPassword}).code, 0);
+    const ToolResult unlocked = Tool({"menu", kOk});
+    ASSERT_EQ(unlocked.code, 0) << unlocked.err;
+    // The program's screen comes back as it was: none of the picks reached it.
+    WaitForScreen([](const std::string& t) { return Matches(t, "\"Picked: none\""); });
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
 }
 

@@ -71,7 +71,10 @@ TEST_F(ProvisionTest, AFreshDeviceLocksOnAnEventAndUnlocksWithThePassword) {
     EXPECT_TRUE(Matches(provisioned.out, "the device page showed the number \"5551234567\""))
         << provisioned.out;
     EXPECT_EQ(TarvelRuns().size(), 1u);
-    EXPECT_TRUE(Matches(TarvelRuns().at(0), "\\(run\\): exit 0$")) << TarvelRuns().at(0);
+    // The installation's own first run, taken over.
+    EXPECT_TRUE(Matches(TarvelRuns().at(0),
+                        "\"/register\" \\(the setup library's Install_Exit\\): exit 0$"))
+        << TarvelRuns().at(0);
     EXPECT_TRUE(IsStartScreen(Tool({"screen"}).out));
     EXPECT_EQ(device_.RegGet(kGeneral, "OwnerName"), "Ann Owner");
     EXPECT_EQ(device_.RegGet(kGeneral, "OwnerEmail"), "ann@example.com");
@@ -97,8 +100,8 @@ TEST_F(ProvisionTest, TheRegistryHoldsWhatTarvelWroteAndNothingElse) {
     // The same first run by hand on a second device, on the same clock.
     TestDevice by_hand(StartMs());
     by_hand.Boot();
+    // The installation starts the first run on the screen.
     ASSERT_EQ(by_hand.Tool({"install"}).code, 0);
-    ASSERT_EQ(by_hand.Tool({"start", "tarvel.exe"}).code, 0);
     by_hand.WaitForScreen([](const std::string& t) { return Matches(t, "\\(template 123\\)"); });
     const std::vector<std::vector<std::string>> steps = {
         {"menu", "Start Here"},
@@ -122,7 +125,7 @@ TEST_F(ProvisionTest, TheRegistryHoldsWhatTarvelWroteAndNothingElse) {
 
 TEST_F(ProvisionTest, AFailedFirstRunSaysWhereAndWritesNothing) {
     device_.Boot();
-    ASSERT_EQ(Tool({"install"}).code, 0);
+    device_.InstallSuite();
     const struct {
         const char* what;
         std::vector<std::string> args;

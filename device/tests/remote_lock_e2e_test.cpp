@@ -131,5 +131,47 @@ TEST_F(RemoteLockTest, NoteBySmsShowsItsNoteOnTheLockScreen) {
     EXPECT_EQ(device_.RegGet(kConfiguration, "RLMNoteData1"), "");
 }
 
+// The device log keeps an audit trail of a remote lock, in the order it happened, and never the
+// password, right or wrong. sms_qz runs in the daemon ("handheld"), lap_qz in the authentication
+// host.
+TEST_F(RemoteLockTest, TheDeviceLogKeepsEachStepOfTheLockAndNoPassword) {
+    SetUpSuite();
+    ASSERT_EQ(Tool({"sms", "receive", "+15557777", "TarvelSecurityForTreo LOCK wrong99"}).code, 0);
+    ASSERT_EQ(Tool({"sms", "receive", "+15551234", "TarvelSecurityForTreo LOCK secret1"}).out,
+              kClaimed);
+    WaitForScreen([](const std::string& t) { return Matches(t, "\\(template 103\\)"); });
+    for (const char* guess : {"guess", "\b\b\b\b\bmistake"}) {
+        ASSERT_EQ(Tool({"type", kPasswordField, guess}).code, 0);
+        ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+        ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
+    }
+    ASSERT_EQ(Tool({"type", kPasswordField, std::string(7, '\b') + "secret1"}).code, 0);
+    ASSERT_EQ(Tool({"menu", kOk}).code, 0);
+    ASSERT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
+
+    const std::string log = Tool({"log"}).out;
+    const char* steps[] = {
+        "handheld: sms_qz: message from \\+15557777: refused: wrong password in a cleartext LOCK "
+        "request",
+        "handheld: lock requested \\(By: Remote Lock\\)",
+        "handheld: sms_qz: message from \\+15551234: accepted cleartext LOCK request",
+        "lasshost.exe: lap_qz: acknowledgement LOCK sent to \\+15551234",
+        "lasshost.exe: lap_qz: lock shown \\(By: Remote Lock, requested by \\+15551234\\)",
+        "lasshost.exe: lap_qz: wrong password \\(1 so far\\)",
+        "lasshost.exe: lap_qz: wrong password \\(2 so far\\)",
+        "lasshost.exe: lap_qz: acknowledgement UNLOCK\\|2 sent to \\+15551234",
+        "lasshost.exe: lap_qz: unlocked with the password \\(By: Remote Lock; 2 wrong passwords "
+        "so far\\)",
+    };
+    std::string pattern;
+    for (const char* step : steps) {
+        pattern += std::string(pattern.empty() ? "" : "[\\s\\S]*") + step + "\n";
+    }
+    EXPECT_TRUE(Matches(log, pattern)) << log;
+    for (const char* secret : {"secret1", "wrong99", "guess", "mistake"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+    }
+}
+
 }  // namespace
 }  // namespace handheld::testing

@@ -183,6 +183,14 @@ TEST_F(SetupHooksTest, AConfirmedRemovalTakesTheSuiteAway) {
     // The daily lock time and the SMS rule client stay.
     EXPECT_EQ(Dump(kTimers), timers);
     EXPECT_EQ(Dump(kSmsRules), rules);
+
+    // A program that asks for the user now goes to the platform's own plugin, which lets it
+    // through at once: no lock screen.
+    ASSERT_TRUE(device_.CopyProgram("device_probe.exe"));
+    ASSERT_EQ(Tool({"start", "device_probe.exe", "verify"}).code, 0);
+    EXPECT_TRUE(
+        Matches(Tool({"ps", "--wait"}).out, "device_probe\\.exe[^\n]*\"verify\"[^\n]*exit 0"));
+    EXPECT_TRUE(IsStartScreen(Tool({"screen"}).out));
 }
 
 }  // namespace

@@ -79,8 +79,7 @@ class StartScreenTest : public ::testing::Test {
     }
 
     void InstallWithProbe() const {
-        const ToolResult installed = Tool({"install"});
-        ASSERT_EQ(installed.code, 0) << installed.err;
+        device_.InstallSuite();
         ASSERT_TRUE(device_.CopyProgram(kProbe));
     }
 
@@ -133,7 +132,8 @@ TEST_F(StartScreenTest, ListsTheInstalledProgramsWithWindowsAndFollowsTheFolder)
     std::vector<std::string> rest = kListed;
     std::erase(rest, "Start_probe");
     EXPECT_EQ(Names(Tool({"screen"}).out), rest);
-    ASSERT_EQ(Tool({"uninstall"}).code, 0);
+    // Never set up: removed without a question.
+    ASSERT_EQ(Tool({"uninstall", "--wait"}).code, 0);
     const std::string removed = Tool({"screen"}).out;
     EXPECT_TRUE(Matches(removed, "static \"No programs are installed.\"")) << removed;
 }

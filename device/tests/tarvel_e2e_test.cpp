@@ -163,9 +163,9 @@ TEST_F(TarvelTest, TheLockTimeChosenInThePickerLocksTheDevice) {
 
 TEST_F(TarvelTest, TheLengthWarningComesInFrontOfThePage) {
     device_.Boot();
-    ASSERT_EQ(Tool({"install"}).code, 0);
     ASSERT_EQ(Tool({"radio", "on"}).code, 0);
-    ASSERT_EQ(Tool({"start", "tarvel.exe"}).code, 0);
+    // The installation starts the first run on the screen.
+    ASSERT_EQ(Tool({"install"}).code, 0);
     WaitForTemplate(123);
     ASSERT_EQ(Tool({"menu", "Start Here"}).code, 0);
     WaitForTemplate(119);

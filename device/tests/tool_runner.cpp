@@ -47,7 +47,8 @@ bool Alive(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
-std::vector<std::string> Environment(const std::filesystem::path& root, std::int64_t fake_ms) {
+std::vector<std::string> Environment(const std::filesystem::path& root, std::int64_t fake_ms,
+                                     bool test_programs) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "HANDHELD_", 9) != 0) {
@@ -56,7 +57,9 @@ std::vector<std::string> Environment(const std::filesystem::path& root, std::int
     }
     env.push_back("HANDHELD_ROOT=" + root.string());
     env.push_back("HANDHELD_FAKE_TIME=" + std::to_string(fake_ms));
-    env.push_back(std::string("HANDHELD_PROGRAM_PATH=") + HANDHELD_PROGRAM_DIR);
+    if (test_programs) {
+        env.push_back(std::string("HANDHELD_PROGRAM_PATH=") + HANDHELD_PROGRAM_DIR);
+    }
     return env;
 }
 
@@ -181,7 +184,7 @@ ToolProcess TestDevice::Launch(std::vector<std::string> args, bool terminal) con
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> env = Environment(root_, fake_time_ms_);
+    std::vector<std::string> env = Environment(root_, fake_time_ms_, test_programs_);
     std::vector<char*> envp;
     for (std::string& entry : env) {
         envp.push_back(entry.data());
@@ -234,6 +237,17 @@ void TestDevice::BootWithSuite() const {
         Tool({"provision", "--password", kOwnerPassword, "--owner-name", "Ann Owner",
               "--owner-email", "ann@example.com", "--phone", "5551234567"});
     ASSERT_EQ(provisioned.code, 0) << provisioned.err;
+}
+
+void TestDevice::InstallSuite() const {
+    const ToolResult installed = Tool({"install"});
+    ASSERT_EQ(installed.code, 0) << installed.err;
+    ASSERT_NE(installed.out.find("Install_Exit waits: tarvel shows its first run's welcome page"),
+              std::string::npos)
+        << installed.out;
+    ASSERT_EQ(Tool({"key", "escape"}).code, 0);
+    // Tarvel ends, and with it the installer's wait.
+    ASSERT_EQ(Tool({"ps", "--wait"}).code, 0);
 }
 
 std::string TestDevice::WaitForScreen(const std::function<bool(const std::string&)>& done) const {

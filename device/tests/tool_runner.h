@@ -1,6 +1,7 @@
 // A device in a temporary root, driven only through the built handheld tool, run as a process of
 // its own for each command. The device's clock is a fake one (HANDHELD_FAKE_TIME) that moves only
-// when a test sets it, and programs resolve to the build's program folder.
+// when a test sets it, and programs resolve to the build's program folder (HANDHELD_PROGRAM_PATH),
+// where the tests' own programs are, unless the test asks for a device as a person gets it.
 #pragma once
 
 #include <chrono>
@@ -58,6 +59,10 @@ class TestDevice {
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
 
+    // The tool, and the daemon it boots, without the build's program folder on the program path:
+    // the device runs its installed programs and the platform's own only. Before Boot.
+    void WithoutTestPrograms() { test_programs_ = false; }
+
     // Runs `handheld --root ROOT ARGS...` and returns its exit code and output.
     ToolResult Tool(std::vector<std::string> args) const;
     // The same with its stdout on a terminal, as a person at a shell runs it: the verbs that act
@@ -75,6 +80,10 @@ class TestDevice {
     // with the owner the tests use: "Ann Owner", ann@example.com, phone 5551234567, password
     // kOwnerPassword.
     void BootWithSuite() const;
+    // Installs the suite on the running device and closes the welcome page of the first run the
+    // installation starts, as an owner who sets the device up later does; returns once the
+    // installer is done (the suite stays installed, nothing set up).
+    void InstallSuite() const;
     // Real processes answer in their own time: looks at `screen` again (bounded) until `done`
     // holds for its text; fails the test when it never does. Returns the last text seen.
     std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const;
@@ -91,6 +100,7 @@ class TestDevice {
   private:
     std::filesystem::path root_;
     std::int64_t fake_time_ms_;
+    bool test_programs_ = true;
 };
 
 }  // namespace handheld::testing

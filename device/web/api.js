@@ -36,11 +36,17 @@ export async function api(path, { method, body } = {}) {
   return json ?? text;
 }
 
-// "Zadedodu.exe exit 0, ..." for an answer that started programs.
+// What an event did: each program it started, by name, process id and command line, and whether it
+// still runs (a program that waits before it acts, as a lock on wake-up does, is still running);
+// null when nothing is registered for it.
 export function describeStarted(answer) {
   const started = answer?.started ?? [];
-  if (started.length === 0) return 'no program started';
-  return 'started ' + started.map((p) => `${p.program} ${p.command_line ?? ''}`.trim()).join(', ');
+  if (started.length === 0) return null;
+  return 'started ' + started.map((p) => {
+    const line = p.command_line ? ` "${p.command_line}"` : '';
+    const state = p.exit_code == null ? 'still running' : `exit ${p.exit_code}`;
+    return `${p.program} [pid ${p.pid}]${line}, ${state}`;
+  }).join('; ');
 }
 
 export const NOT_AVAILABLE = 'not available on this device';

@@ -5,9 +5,11 @@ import { setUpPanels } from './panels.js';
 
 const $ = (selector) => document.querySelector(selector);
 
-function say(element, text, failed = false) {
+// `how`: false (done), true (failed) or 'neutral' (nothing happened, which is no failure either).
+function say(element, text, how = false) {
   element.textContent = text;
-  element.classList.toggle('error', failed);
+  element.classList.toggle('error', how === true);
+  element.classList.toggle('neutral', how === 'neutral');
 }
 
 // ---- the screen
@@ -52,12 +54,18 @@ async function sendInputs() {
 }
 
 let version = -1;
+// The lock screen is the authentication host's: while it is in front, the device is locked.
+let locked = false;
 function showScreen(state) {
   if (!state || state.version === undefined) return;
   // An answer and the stream may bring the same picture; keep the newer.
   if (state.version < version) return;
   version = state.version;
   program = state.program ?? null;
+  if (locked !== (program === 'lasshost.exe')) {
+    locked = !locked;
+    refreshStatus();
+  }
   view.render(state);
   $('#screen-text').textContent = state.text ?? '';
 }
@@ -119,14 +127,18 @@ function showClock(device_time) {
 async function refreshStatus() {
   try {
     const answer = await api('/api/status');
-    say(status, `running in ${answer.root} (pid ${answer.pid}), ${answer.programs} program(s) running`);
+    say(status, `${locked ? 'locked' : 'unlocked'}; running in ${answer.root} (pid ${answer.pid}), ` +
+        `${answer.programs} program(s) running`);
     showClock(answer.device_time);
     $('#radio-state').textContent = answer.radio ?? 'unknown';
   } catch (error) {
     say(status, error.message, true);
   }
 }
-setInterval(refreshStatus, 5000);
+// The status line and the hardware state follow the device while the page is in view.
+setInterval(() => {
+  if (!document.hidden) refreshStatus();
+}, 2000);
 
 // ---- the hardware panel
 
@@ -135,7 +147,9 @@ async function hardware(label, path, body) {
   say(hardwareResult, `${label}…`);
   try {
     const answer = await api(path, { body });
-    say(hardwareResult, `${label}: ${describeStarted(answer)}`);
+    const started = describeStarted(answer);
+    say(hardwareResult, `${label}: ${started ?? 'nothing registered for this event'}`,
+        started ? false : 'neutral');
   } catch (error) {
     say(hardwareResult, `${label}: ${error.missing ? NOT_AVAILABLE : error.message}`, true);
   }

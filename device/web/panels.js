@@ -3,9 +3,11 @@ import { api, NOT_AVAILABLE } from './api.js';
 
 const $ = (selector) => document.querySelector(selector);
 
-function say(element, text, failed = false) {
+// `how`: false (done), true (failed) or 'neutral' (nothing happened, which is no failure either).
+function say(element, text, how = false) {
   element.textContent = text;
-  element.classList.toggle('error', failed);
+  element.classList.toggle('error', how === true);
+  element.classList.toggle('neutral', how === 'neutral');
 }
 
 function failure(error) {
@@ -71,29 +73,51 @@ function describeMessage(message, outgoing) {
   return li;
 }
 
+// Rebuilds `element` from `answer` only when the answer changed, so that a panel refreshed on its
+// own keeps a person's selection and scroll position while nothing new came.
+function changed(element, answer) {
+  const key = JSON.stringify(answer);
+  if (element.dataset.shown === key) return false;
+  element.dataset.shown = key;
+  return true;
+}
+
 async function refreshMessages() {
   for (const [list, path, outgoing] of [[$('#outbox'), '/api/sms/outbox', true], [$('#inbox'), '/api/sms/inbox', false]]) {
     try {
       const answer = await api(path);
+      if (!changed(list, answer)) continue;
       const messages = answer.messages ?? [];
       list.replaceChildren(...messages.map((m) => describeMessage(m, outgoing)));
       if (messages.length === 0) list.replaceChildren(item('li', 'no messages', 'none'));
     } catch (error) {
+      delete list.dataset.shown;
       list.replaceChildren(item('li', failure(error), 'none error'));
     }
   }
 }
 
 function setUpSms() {
+  // Enter sends, as in a messaging program; Shift+Enter starts a new line.
+  $('#sms-text').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
+      event.preventDefault();
+      $('#sms-form').requestSubmit();
+    }
+  });
   $('#sms-form').addEventListener('submit', async (event) => {
     event.preventDefault();
     const result = $('#sms-result');
     say(result, 'sending…');
     try {
       const answer = await api('/api/sms/receive', { body: { from: $('#sms-from').value, text: $('#sms-text').value } });
-      say(result, answer.claimed_by
-          ? `claimed by ${answer.client ?? answer.claimed_by}`
-          : `no rule client claimed it: in the inbox${answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''}`);
+      if (answer.claimed_by) {
+        say(result, `claimed by ${answer.client ?? answer.claimed_by}`);
+      } else {
+        const why = answer.skipped?.length ? ` (${answer.skipped.join('; ')})` : '';
+        say(result, `no rule client claimed it${why}: in the inbox` +
+            (answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''), 'neutral');
+      }
     } catch (error) {
       say(result, failure(error), true);
     }
@@ -123,6 +147,7 @@ async function refreshCalls() {
   const body = $('#call-log tbody');
   try {
     const answer = await api('/api/call/log');
+    if (!changed(body, answer)) return;
     // Newest first.
     const calls = [...(answer.calls ?? [])].reverse();
     body.replaceChildren(...calls.map((call) => {
@@ -136,6 +161,7 @@ async function refreshCalls() {
     }));
     if (calls.length === 0) body.replaceChildren(wholeRow('no calls', 5));
   } catch (error) {
+    delete body.dataset.shown;
     body.replaceChildren(wholeRow(failure(error), 5, 'error'));
   }
 }
@@ -250,9 +276,17 @@ async function openKey(key) {
     }));
     $('#registry-values tbody').replaceChildren(...answer.values.map((value) => {
       const row = document.createElement('tr');
-      row.appendChild(item('td', value.name === '' ? '(default)' : value.name));
+      const shownName = value.name === '' ? '(default)' : value.name;
+      row.appendChild(item('td', shownName));
       row.appendChild(item('td', value.type));
       row.appendChild(item('td', Array.isArray(value.data) ? value.data.join(' | ') : String(value.data)));
+      const edit = item('button', 'Edit', 'small');
+      edit.type = 'button';
+      edit.setAttribute('aria-label', `Edit ${shownName}`);
+      edit.addEventListener('click', () => editValue(value));
+      const cell = document.createElement('td');
+      cell.appendChild(edit);
+      row.appendChild(cell);
       return row;
     }));
   } catch (error) {
@@ -260,7 +294,50 @@ async function openKey(key) {
   }
 }
 
+// Fills the form with a listed value, as it is, for a change.
+function editValue(value) {
+  $('#registry-name').value = value.name;
+  $('#registry-type').value = value.type;
+  $('#registry-data').value = Array.isArray(value.data) ? value.data.join('\n') : String(value.data);
+  $('#registry-data').focus();
+}
+
+// The form's data in the form the API takes for `type`, or an Error saying what is wrong.
+function valueData(type, text) {
+  if (type === 'REG_DWORD') {
+    const number = /^\s*0x[0-9a-f]+\s*$/i.test(text) ? parseInt(text, 16) : /^\s*\d+\s*$/.test(text) ? Number(text) : NaN;
+    if (!Number.isSafeInteger(number) || number > 0xFFFFFFFF) {
+      return new Error('a REG_DWORD is a number from 0 to 4294967295 (or 0x0 to 0xffffffff)');
+    }
+    return number;
+  }
+  if (type === 'REG_MULTI_SZ') return text === '' ? [] : text.split('\n');
+  return text;
+}
+
+async function setValue() {
+  const result = $('#registry-set-result');
+  const key = $('#registry-key').value.trim();
+  const type = $('#registry-type').value;
+  const data = valueData(type, $('#registry-data').value);
+  if (data instanceof Error) {
+    say(result, data.message, true);
+    return;
+  }
+  try {
+    const answer = await api('/api/registry', { body: { key, name: $('#registry-name').value, type, data } });
+    say(result, `set ${answer.name === '' ? '(default)' : answer.name} in ${answer.key}`);
+    await openKey(answer.key);
+  } catch (error) {
+    say(result, failure(error), true);
+  }
+}
+
 function setUpRegistry() {
+  $('#registry-set').addEventListener('submit', (event) => {
+    event.preventDefault();
+    setValue();
+  });
   $('#registry-form').addEventListener('submit', (event) => {
     event.preventDefault();
     openKey($('#registry-key').value.trim());
@@ -274,12 +351,32 @@ function setUpRegistry() {
 
 // ---- log
 
+// The log opens at its newest lines and follows new ones, unless a person scrolled up to read.
 async function refreshLog() {
+  const log = $('#log');
+  const following = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+  let text;
   try {
-    $('#log').textContent = await api('/api/log?tail=200');
+    text = await api('/api/log?tail=200');
   } catch (error) {
-    $('#log').textContent = failure(error);
+    text = failure(error);
   }
+  if (log.textContent === text) return;
+  log.textContent = text;
+  if (following) log.scrollTop = log.scrollHeight;
+}
+
+// The open panel follows the device on its own while the page is in view; one refresh at a time.
+const FOLLOW_INTERVAL_MS = 2000;
+const FOLLOWED = { 'tab-sms': refreshMessages, 'tab-calls': refreshCalls, 'tab-log': refreshLog };
+let openTab = null;
+
+function followOpenPanel() {
+  setTimeout(async () => {
+    const refresh = FOLLOWED[openTab];
+    if (refresh && !document.hidden) await refresh();
+    followOpenPanel();
+  }, FOLLOW_INTERVAL_MS);
 }
 
 export function setUpPanels() {
@@ -288,7 +385,10 @@ export function setUpPanels() {
   setUpContacts();
   setUpRegistry();
   $('#log-refresh').addEventListener('click', refreshLog);
+  openTab = document.querySelector('#tabs [role=tab][aria-selected=true]')?.id ?? null;
+  followOpenPanel();
   setUpTabs((tab) => {
+    openTab = tab;
     if (tab === 'tab-sms') refreshMessages();
     if (tab === 'tab-calls') refreshCalls();
     if (tab === 'tab-contacts') refreshContacts();

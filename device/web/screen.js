@@ -58,10 +58,15 @@ export class ScreenView {
     setStyle(this.root, 'height', `${screen.height}px`);
     this.root.parentElement?.style.setProperty('--w', `${screen.width}px`);
     this.root.parentElement?.style.setProperty('--h', `${screen.height}px`);
+    // The page's layout makes room for a screen turned on its side.
+    document.body.dataset.orientation = screen.width > screen.height ? 'landscape' : 'portrait';
     this.root.dataset.program = state.program ?? '';
     this.root.dataset.version = String(state.version ?? '');
     const seen = this.windows.render(screen);
     this.empty.hidden = (screen.windows ?? []).length > 0;
+    // Held for the authentication host, which shows nothing yet: blank, nothing to see or tap.
+    this.empty.classList.toggle('locked', Boolean(state.locked));
+    this.empty.textContent = state.locked ? '' : 'Nothing on the screen';
     this.bars.drawTitleBar(screen);
     this.bars.drawMenuBar(screen);
     this.input.drawn(seen);

@@ -30,6 +30,9 @@ namespace {
 
 constexpr char kExitFdVariable[] = "HANDHELD_EXIT_FD";
 
+// The innermost start watch of this thread, or null.
+thread_local const std::function<void(StartedProcess)>* t_start_watcher = nullptr;
+
 class ProcessObject : public KernelObject {
   public:
     ProcessObject(pid_t pid, int pidfd, int exit_pipe, std::string name)
@@ -206,6 +209,19 @@ std::shared_ptr<ProcessObject> FindProcess(HANDLE handle) {
 
 }  // namespace platform::kernel
 
+namespace platform {
+
+ScopedProcessStartWatch::ScopedProcessStartWatch(std::function<void(StartedProcess)> watcher)
+    : watcher_(std::move(watcher)), outer_(kernel::t_start_watcher) {
+    kernel::t_start_watcher = &watcher_;
+}
+
+ScopedProcessStartWatch::~ScopedProcessStartWatch() {
+    kernel::t_start_watcher = outer_;
+}
+
+}  // namespace platform
+
 using namespace platform;
 using namespace platform::kernel;
 
@@ -283,6 +299,12 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBU
     info->hThread = AddHandle(std::make_shared<ThreadObject>(process));
     info->dwProcessId = static_cast<DWORD>(pid);
     info->dwThreadId = static_cast<DWORD>(pid);
+    if (t_start_watcher != nullptr) {
+        (*t_start_watcher)(StartedProcess{.process = AddHandle(process),
+                                          .pid = static_cast<DWORD>(pid),
+                                          .program = path->filename().u16string(),
+                                          .arguments = arguments});
+    }
     return TRUE;
 }
 

@@ -160,8 +160,7 @@ export class WindowsView {
       setText(child(element, 't'), node.text);
     } else if (kind === 'dialog' || kind === 'messagebox') {
       if (kind === 'messagebox') {
-        const caption = child(element, 'caption');
-        setText(caption, node.text);
+        // Its caption is the title bar's, as the shell shows a message box's: not on the box too.
         const icon = node.icon;
         const iconChild = (node.children ?? []).find((c) => c.id === 20);
         if (icon && iconChild) {

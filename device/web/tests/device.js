@@ -60,6 +60,14 @@ export class Device {
     return this;
   }
 
+  // The suite installed, with the welcome page of the first run that the installation starts
+  // closed, as an owner who sets the device up later does; returns once the installer is done.
+  installSuite() {
+    this.tool('install');
+    this.tool('key', 'escape');
+    this.tool('ps', '--wait');
+  }
+
   // The suite installed and an owner set up as a completed first-run setup leaves them.
   setUpSuite({ password = 'secret1', owner = 'Ann Owner', email = 'ann@example.com' } = {}) {
     this.tool('install');

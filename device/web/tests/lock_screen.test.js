@@ -26,7 +26,10 @@ for (const { name, missing } of browsers()) {
       const shot = (selector, file) => ui.screenshot(selector, name === 'chromium' ? file : `${name}-${file}`);
 
       await ui.click('#hardware button', { text: 'Power (wake)' });
+      // The event's program is named while its lock is still to come.
+      await ui.waitFor('#hardware-result', { text: 'Power (wake): started Zadedodu.exe [pid ' });
       await ui.waitFor(lock);
+      await ui.waitForFunction(() => document.querySelector('#device-status').textContent.startsWith('locked;'));
       await ui.waitFor('#screen [data-id="1005"]', { text: 'Ann Owner' });
       assert.match(await ui.text('#screen .title-bar .title'), /Tarvel Zadedodu/);
       // The padlock is the plugin's own bitmap, served from its module and decoded by the browser.
@@ -49,6 +52,8 @@ for (const { name, missing } of browsers()) {
         const r = box.getBoundingClientRect();
         return box.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
       }), 'the message box is drawn above the lock screen');
+      assert.equal(await ui.evaluate(() => document.querySelector('#screen').innerText.split('Oops...').length - 1), 1,
+                   'the box\'s caption shows once, in the title bar');
       await shot('#screen-box', 'wrong-password.png');
       await ui.press('Enter');  // the box's OK
       await ui.waitFor('#screen .k-messagebox', { gone: true });

@@ -31,10 +31,36 @@ test('the hardware panel sets the radio and the clock and raises events', async 
   assert.equal(device.tool('clock').trim(), '2031-02-03T04:05:06');
 
   await page.getByRole('button', { name: 'Desktop sync end' }).click();
-  await page.locator('#hardware-result', { hasText: /^Desktop sync end: / }).waitFor();
-  assert.doesNotMatch(await result.textContent(), /error|not available/i);
+  // Nothing is registered for it on a device without the suite: said so, in neither success's
+  // nor failure's colour.
+  await page.locator('#hardware-result', { hasText: 'Desktop sync end: nothing registered for this event' }).waitFor();
+  assert.deepEqual(await result.evaluate((e) => [...e.classList].sort()), ['neutral', 'result']);
   assert.match(device.tool('log'), /sync|AppRunAfterSync|event/i);
   await keepScreenshot(page.locator('#hardware'), 'hardware-panel-events.png');
+  assert.deepEqual(problems, []);
+});
+
+test('the open panel, the status line and the hardware state follow the device on their own', async () => {
+  const { page, problems } = browser;
+  await page.getByRole('tab', { name: 'SMS centre' }).click();
+  device.tool('sms', 'receive', '+15550001', 'left on its own');
+  await page.locator('#inbox li', { hasText: 'left on its own' }).waitFor();
+
+  device.tool('radio', 'off');
+  await page.locator('#radio-state', { hasText: 'off' }).waitFor();
+  device.tool('radio', 'on');
+  await page.locator('#device-status', { hasText: /^unlocked; running in / }).waitFor();
+
+  // The log opens at its newest lines and follows new ones.
+  await page.getByRole('tab', { name: 'Log' }).click();
+  device.tool('event', 'rs232');
+  await page.locator('#log', { hasText: /rs232|serial/i }).waitFor();
+  const log = page.locator('#log');
+  await page.waitForFunction(() => {
+    const e = document.querySelector('#log');
+    return e.scrollHeight <= e.clientHeight || e.scrollTop + e.clientHeight >= e.scrollHeight - 4;
+  });
+  assert.ok(await log.evaluate((e) => e.textContent.trim().length > 0));
   assert.deepEqual(problems, []);
 });
 
@@ -49,12 +75,51 @@ test('the registry browser walks keys and shows values by type', async () => {
   await page.locator('#registry-values td', { hasText: 'hello' }).waitFor();
   const rows = await page.locator('#registry-values tbody tr').evaluateAll((trs) =>
     trs.map((tr) => [...tr.children].map((td) => td.textContent)).sort());
-  assert.deepEqual(rows, [['Number', 'REG_DWORD', '42'], ['Text', 'REG_SZ', 'hello']]);
+  assert.deepEqual(rows, [['Number', 'REG_DWORD', '42', 'Edit'], ['Text', 'REG_SZ', 'hello', 'Edit']]);
   await page.getByRole('button', { name: 'Inner' }).click();
   await page.locator('#registry-result', { hasText: 'HKLM\\Software\\WebTest\\Inner' }).waitFor();
   await page.locator('#registry-key').fill('HKLM\\Software\\Nothing');
   await page.getByRole('button', { name: 'Open' }).click();
   await page.locator('#registry-result.error', { hasText: 'no such key' }).waitFor();
+});
+
+test('the registry panel sets a value of each type, edits a listed one, and refuses bad data', async () => {
+  const { page, problems } = browser;
+  const key = 'HKLM\\Software\\WebEdit';
+  await page.getByRole('tab', { name: 'Registry' }).click();
+  await page.locator('#registry-key').fill(key);
+  const set = async (name, type, data) => {
+    await page.locator('#registry-name').fill(name);
+    await page.locator('#registry-type').selectOption(type);
+    await page.locator('#registry-data').fill(data);
+    await page.getByRole('button', { name: 'Set', exact: true }).click();
+  };
+  const cases = [
+    ['Text', 'REG_SZ', 'hello there', 'hello there'],
+    ['Count', 'REG_DWORD', '0x10', '16'],
+    ['List', 'REG_MULTI_SZ', 'one\ntwo', '6f 00 6e 00 65 00 00 00 74 00 77 00 6f 00 00 00 00 00'],
+    ['Bytes', 'REG_BINARY', '01 ff', '01 ff'],
+  ];
+  for (const [name, type, data, stored] of cases) {
+    await set(name, type, data);
+    await page.locator('#registry-set-result', { hasText: `set ${name} in HKLM\\Software\\WebEdit` }).waitFor();
+    assert.equal(device.tool('reg', 'get', key, name).trimEnd(), stored, name);
+  }
+  // The key is listed with its new values; Edit takes one back into the form.
+  await page.getByRole('button', { name: 'Edit Count' }).click();
+  assert.equal(await page.locator('#registry-type').inputValue(), 'REG_DWORD');
+  assert.equal(await page.locator('#registry-data').inputValue(), '16');
+  await page.locator('#registry-data').fill('17');
+  await page.getByRole('button', { name: 'Set', exact: true }).click();
+  await page.locator('#registry-values td', { hasText: '17' }).waitFor();
+
+  // Bad data is refused, by the page or by the device, and nothing is written.
+  for (const [type, data, says] of [['REG_DWORD', '-1', '0 to 4294967295'], ['REG_BINARY', '0g', 'hex']]) {
+    await set('Bad', type, data);
+    await page.locator('#registry-set-result.error', { hasText: says }).waitFor();
+  }
+  assert.throws(() => device.tool('reg', 'get', key, 'Bad'), /no value/);
+  assert.deepEqual(problems, []);
 });
 
 test('the page endpoints refuse bad requests with a message', async () => {
@@ -155,7 +220,8 @@ test('the keyboard reaches every control of every panel; arrow keys move between
     ['tab-calls', ['call-number', 'call-withheld', 'Ring', 'calls-refresh']],
     ['tab-contacts', ['first_name', 'last_name', 'home', 'home2', 'business', 'business2', 'assistant',
                       'email1', 'contact-save']],
-    ['tab-registry', ['registry-key', 'Open', 'registry-up']],
+    ['tab-registry', ['registry-key', 'Open', 'registry-up', 'registry-name', 'registry-type',
+                      'registry-data', 'registry-save']],
     ['tab-log', ['log-refresh']],
   ];
   for (const [index, [tab, controls]] of panels.entries()) {

@@ -55,3 +55,20 @@ test('a LOCK by SMS locks the device and its acknowledgements reach the outbox',
   assert.equal(await outbox.locator('li').count(), 2);
   assert.deepEqual(problems, []);
 });
+
+test('an ordinary message goes with Enter, Shift+Enter breaks its line, and nobody claims it', async () => {
+  const { page, problems } = browser;
+  const result = page.locator('#sms-result');
+  await page.locator('#sms-from').fill('+15557654');
+  await page.locator('#sms-text').fill('');
+  await page.locator('#sms-text').click();
+  await page.keyboard.type('See you');
+  await page.keyboard.press('Shift+Enter');
+  await page.keyboard.type('at six');
+  assert.equal(await page.locator('#sms-text').inputValue(), 'See you\nat six');
+  await page.keyboard.press('Enter');
+  await page.locator('#sms-result', { hasText: /^no rule client claimed it.*: in the inbox/ }).waitFor();
+  assert.deepEqual(await result.evaluate((e) => [...e.classList].sort()), ['neutral', 'result']);
+  assert.match(device.tool('sms', 'inbox'), /See you\s+at six/);
+  assert.deepEqual(problems, []);
+});

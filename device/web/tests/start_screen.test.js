@@ -23,7 +23,7 @@ for (const { name, missing } of browsers()) {
     test('the Start screen lists the programs, starts one on a tap and follows the folder',
          { skip: missing ?? false }, async () => {
       device = new Device().boot();
-      device.tool('install');
+      device.installSuite();
       device.copyProgram('start_probe.exe');
       browser = await openPage(device, { browser: name });
       const { ui, problems } = browser;

@@ -5,8 +5,8 @@
 // regard to case, as on the handheld). A name is resolved:
 //   - with a path ("\Windows\tarvel.exe", "/Windows/tarvel.exe"): relative to the device root;
 //   - as a bare name: in <root>/Windows/, then in each folder of HANDHELD_PROGRAM_PATH
-//     (colon-separated; the build's programs folder, <build>/programs, for tests and for a device
-//     run from the build tree).
+//     (colon-separated; the build's programs folder, <build>/programs, for tests; a running device
+//     adds the folder of the platform's own programs, <build>/platform_programs).
 // A name that resolves nowhere fails with ERROR_FILE_NOT_FOUND.
 //
 // Every process started in a device is recorded in the device log (platform/host/device_log.h): the

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "kernel_test_support.h"
 #include "platform/host/clock_seam.h"
+#include "platform/host/process.h"
 #include "platform/host/strings.h"
 
 namespace {
@@ -192,6 +194,43 @@ TEST_F(ProcessTest, HandlesAreCheckedBeforeUse) {
     SetLastError(kSentinelError);
     EXPECT_FALSE(CloseHandle(process));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(ProcessTest, AStartWatchSeesWhatItsThreadStartsWithAHandleOfItsOwn) {
+    std::vector<platform::StartedProcess> outer_seen;
+    std::vector<platform::StartedProcess> inner_seen;
+    {
+        const platform::ScopedProcessStartWatch outer(
+            [&](platform::StartedProcess p) { outer_seen.push_back(std::move(p)); });
+        EXPECT_EQ(Run(u"exit 7"), 7u);
+        {
+            const platform::ScopedProcessStartWatch inner(
+                [&](platform::StartedProcess p) { inner_seen.push_back(std::move(p)); });
+            EXPECT_EQ(Run(u"exit 8"), 8u);
+        }
+        // Another thread's starts are its own business.
+        std::thread([&] { EXPECT_EQ(Run(u"exit 9"), 9u); }).join();
+    }
+    EXPECT_EQ(Run(u"exit 10"), 10u);
+
+    ASSERT_EQ(outer_seen.size(), 1u);
+    ASSERT_EQ(inner_seen.size(), 1u);
+    const struct {
+        platform::StartedProcess& seen;
+        DWORD code;
+    } cases[] = {{outer_seen[0], 7}, {inner_seen[0], 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.seen.program, u"kernel_child.exe");
+        EXPECT_EQ(c.seen.arguments, u"exit " + platform::Utf8ToUtf16(std::to_string(c.code)));
+        EXPECT_NE(c.seen.pid, 0u);
+        // The starter closed its handles; the watcher's own one still tells the end.
+        DWORD code = 0;
+        EXPECT_EQ(WaitForSingleObject(c.seen.process, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(GetExitCodeProcess(c.seen.process, &code));
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(CloseHandle(c.seen.process));
+    }
 }
 
 }  // namespace

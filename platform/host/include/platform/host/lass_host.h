@@ -11,9 +11,9 @@
 
 namespace platform::lass {
 
-// The platform's authentication event for the device (re)starting: the host raises it once at each
-// of its starts, before any request. Unlike AE_PLATFORM_EVENT, plugins may challenge it; a plugin
-// with a lock still pending shows its lock screen again.
+// The platform's authentication event for the device (re)starting: the device asks each host that
+// starts for it once, before any request. Unlike AE_PLATFORM_EVENT, plugins may challenge it; a
+// plugin with a lock still pending shows its lock screen again.
 inline constexpr GUID AE_DEVICE_START = {
     0x5B2E7D41, 0x3C9A, 0x4F0E, {0x9D, 0x61, 0x0A, 0x7C, 0x2B, 0x84, 0xE5, 0x13}};
 
