@@ -111,7 +111,7 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
 }
 
 // `--wait` says what the program it waits for waits for, before it blocks; `status` says the
-// device is locked while the lock screen is up.
+// device is locked while the authentication is pending.
 TEST_F(LockTest, WaitSaysTheProgramWaitsForTheUnlock) {
     SetUpLockingDevice();
     EXPECT_TRUE(Matches(Tool({"status"}).out, "\nnot locked\n"));
@@ -125,7 +125,7 @@ TEST_F(LockTest, WaitSaysTheProgramWaitsForTheUnlock) {
                         "unlocked\n$"))
         << said;
     WaitForLockScreen();
-    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nlocked: the lock screen is up\n"));
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nlocked: an authentication is pending\n"));
     EXPECT_TRUE(Matches(Tool({"status", "--json"}).out, "\"locked\": true"));
 
     ASSERT_EQ(Tool({"type", kPasswordField, kOwnerPassword}).code, 0);

@@ -53,33 +53,20 @@ std::string Describe(const Json& process) {
            "] \"" + process.value("command_line", "") + "\"";
 }
 
-// Whether the device shows its lock screen: the authentication host has a window up.
-std::expected<bool, std::string> LockScreenUp(DaemonClient& client) {
-    auto status = client.Get("/api/status");
-    if (!status) {
-        return std::unexpected(status.error());
-    }
-    const long host = status->value("auth_host_pid", 0L);
+// Whether the device is locked: an authentication is pending (GET /api/screen's "locked").
+std::expected<bool, std::string> DeviceLocked(DaemonClient& client) {
     auto screen = client.Get("/api/screen");
     if (!screen) {
         return std::unexpected(screen.error());
     }
-    if (host == 0 || !(*screen)["programs"].is_array()) {
-        return false;
-    }
-    for (const Json& program : (*screen)["programs"]) {
-        if (program.value("pid", 0L) == host && program.value("windows", 0) > 0) {
-            return true;
-        }
-    }
-    return false;
+    return screen->value("locked", false);
 }
 
 // What a program that has not ended yet waits for, in words; "" for nothing worth saying.
 std::string Waiting(DaemonClient& client, const Json& process, bool say_running) {
     const std::string who =
         process.value("program", "?") + " [pid " + std::to_string(process.value("pid", 0)) + "]";
-    if (const auto locked = LockScreenUp(client); locked && *locked) {
+    if (const auto locked = DeviceLocked(client); locked && *locked) {
         return who + " is waiting for the device to be unlocked";
     }
     return say_running ? who + " is still running; waiting for it to end" : std::string();
@@ -294,7 +281,7 @@ int RunStatus(Args args) {
     if (!status) {
         return Failed("status", status.error());
     }
-    const auto locked = LockScreenUp(*client);
+    const auto locked = DeviceLocked(*client);
     if (!locked) {
         return Failed("status", locked.error());
     }
@@ -309,7 +296,7 @@ int RunStatus(Args args) {
     std::cout << "running in " << status->value("root", "?")
               << ": http://127.0.0.1:" << client->port() << "/ (pid " << status->value("pid", 0L)
               << ")\n"
-              << (*locked ? "locked: the lock screen is up" : "not locked") << "\n"
+              << (*locked ? "locked: an authentication is pending" : "not locked") << "\n"
               << "device time " << status->value("device_time", "?") << ", radio "
               << status->value("radio", "?") << ", " << status->value("programs", 0)
               << " program(s) running\n";
