@@ -10,6 +10,9 @@
 // lock-screen runs the lock is answered with the password and the device is let idle (untimed).
 // The peak resident memory of the daemon and of the authentication host are reported as counters
 // (kB, from /proc/PID/status VmHWM) once all runs are done.
+//
+//   host memory  the authentication host's resident memory (VmRSS) after 600 lock/unlock cycles
+//                against after the first: what each lock leaves behind in it
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <spawn.h>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/device_messages.h"
@@ -50,14 +54,23 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
     return WEXITSTATUS(status);
 }
 
-long PeakKb(long pid) {
+// A memory figure of /proc/PID/status, in kB ("VmHWM:" the peak, "VmRSS:" the present).
+long StatusKb(long pid, std::string_view field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stol(line.substr(6));
+        if (line.starts_with(field)) {
+            return std::stol(line.substr(field.size()));
         }
     }
     return 0;
+}
+
+long PeakKb(long pid) {
+    return StatusKb(pid, "VmHWM:");
+}
+
+long ResidentKb(long pid) {
+    return StatusKb(pid, "VmRSS:");
 }
 
 struct Device {
@@ -142,17 +155,26 @@ bool ShowsLockScreen(const Json& screen) {
            screen["text"].get<std::string>().find("(template 103)") != std::string::npos;
 }
 
+void WakeUntilLockScreen(Device& device) {
+    device.Post("/api/event", Json{{"event", "wake"}});
+    while (!ShowsLockScreen(device.Get("/api/screen"))) {
+    }
+}
+
+// The password and OK on the lock screen, then the device let idle.
+void Unlock(Device& device) {
+    namespace link = platform::device_link;
+    device.Post("/api/input", Json(link::DisplayInput{link::TypeInput{1008, "secret1"}}));
+    device.Post("/api/input", Json(link::DisplayInput{link::MenuInput{40003}}));
+    device.Get("/api/processes?wait=20000");
+}
+
 void BM_EventToLockScreen(benchmark::State& state) {
     Device& device = TheDevice();
     for (auto _ : state) {
-        device.Post("/api/event", Json{{"event", "wake"}});
-        while (!ShowsLockScreen(device.Get("/api/screen"))) {
-        }
+        WakeUntilLockScreen(device);
         state.PauseTiming();
-        namespace link = platform::device_link;
-        device.Post("/api/input", Json(link::DisplayInput{link::TypeInput{1008, "secret1"}}));
-        device.Post("/api/input", Json(link::DisplayInput{link::MenuInput{40003}}));
-        device.Get("/api/processes?wait=20000");
+        Unlock(device);
         state.ResumeTiming();
     }
     const Json status = device.Get("/api/status");
@@ -160,6 +182,35 @@ void BM_EventToLockScreen(benchmark::State& state) {
     state.counters["host_peak_kB"] = static_cast<double>(PeakKb(status.value("auth_host_pid", 0L)));
 }
 BENCHMARK(BM_EventToLockScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The authentication host keeps the plugin loaded from one lock to the next, so whatever a lock
+// leaves behind adds up in it. Its resident memory after kLocks locks against after the first
+// (which makes what the plugin keeps for as long as it is loaded).
+constexpr int kLocks = 600;
+
+void BM_HostMemoryOverLocks(benchmark::State& state) {
+    Device& device = TheDevice();
+    for (auto _ : state) {
+        WakeUntilLockScreen(device);
+        Unlock(device);
+        const long host = device.Get("/api/status").value("auth_host_pid", 0L);
+        const long first = ResidentKb(host);
+        for (int lock = 1; lock < kLocks; ++lock) {
+            WakeUntilLockScreen(device);
+            Unlock(device);
+        }
+        if (device.Get("/api/status").value("auth_host_pid", 0L) != host) {
+            state.SkipWithError("the authentication host was restarted");
+            return;
+        }
+        const long last = ResidentKb(host);
+        state.counters["host_first_kB"] = static_cast<double>(first);
+        state.counters["host_after_kB"] = static_cast<double>(last);
+        state.counters["ratio"] = first > 0 ? static_cast<double>(last) / first : 0;
+        state.counters["kB_per_lock"] = static_cast<double>(last - first) / (kLocks - 1);
+    }
+}
+BENCHMARK(BM_HostMemoryOverLocks)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

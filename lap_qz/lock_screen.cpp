@@ -57,10 +57,27 @@ void Show(HWND dialog, int control, bool show) {
     ShowWindow(GetDlgItem(dialog, control), show ? SW_SHOW : SW_HIDE);
 }
 
+// The pictures the screen swaps; it frees each one it takes out, the last ones as it closes.
+constexpr int kSwappedPictures[] = {IDC_PADLOCK, IDC_INFO_ICON};
+
+// Puts a bitmap into a picture static. What STM_SETIMAGE hands back (the template's picture or
+// one put in before) is no longer the control's but ours to free.
+void PutImage(HWND dialog, int control, HBITMAP image) {
+    auto previous = reinterpret_cast<HBITMAP>(SendDlgItemMessageW(
+        dialog, control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+    if (previous != nullptr && previous != image) {
+        DeleteObject(previous);
+    }
+}
+
 void SetImage(HWND dialog, int control, int bitmap) {
-    SendDlgItemMessageW(
-        dialog, control, STM_SETIMAGE, IMAGE_BITMAP,
-        reinterpret_cast<LPARAM>(LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(bitmap))));
+    PutImage(dialog, control, LoadBitmapW(ModuleInstance, MAKEINTRESOURCEW(bitmap)));
+}
+
+void FreeImages(HWND dialog) {
+    for (int control : kSwappedPictures) {
+        PutImage(dialog, control, nullptr);
+    }
 }
 
 HFONT MakeFont(LPCWSTR face, LONG height, LONG weight) {
@@ -415,6 +432,9 @@ INT_PTR LockScreenDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
     switch (message) {
         case WM_INITDIALOG:
             return OnInitDialog(dialog);
+        case WM_DESTROY:
+            FreeImages(dialog);
+            return FALSE;
         case WM_PAINT:
             OnPaint(dialog);
             return FALSE;  // the dialog's own painting is the default one

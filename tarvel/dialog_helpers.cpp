@@ -319,6 +319,30 @@ int RelayoutDialog(HINSTANCE instance, HWND page, int template_id) {
     return moved_all && unnamed <= 1 ? 1 : 0;
 }
 
+void FreePictures(HWND page) {
+    for (HWND control = GetWindow(page, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        WCHAR name[8] = {};
+        GetClassNameW(control, name, 8);
+        const DWORD type = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
+        if (lstrcmpiW(name, u"Static") != 0 || (type != SS_ICON && type != SS_BITMAP)) {
+            continue;
+        }
+        if (type == SS_ICON) {
+            auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_SETIMAGE, IMAGE_ICON, 0));
+            if (icon != nullptr) {
+                DestroyIcon(icon);
+            }
+        } else {
+            auto bitmap =
+                reinterpret_cast<HBITMAP>(SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, 0));
+            if (bitmap != nullptr) {
+                DeleteObject(bitmap);
+            }
+        }
+    }
+}
+
 int TextLength(LPCWSTR text) {
     if (text == nullptr) {
         return 0;

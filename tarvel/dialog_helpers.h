@@ -65,6 +65,11 @@ int GetScreenOrientation();
 // batch fails, or more than one control has the id 0xFFFF (they cannot be told apart).
 int RelayoutDialog(HINSTANCE instance, HWND page, int template_id);
 
+// Takes out and frees the picture of every picture static of `page`. A picture static frees only
+// the picture its template gave it; what ShowPicture or RelayoutDialog put in is the page's, so a
+// page that swaps pictures calls this on WM_DESTROY.
+void FreePictures(HWND page);
+
 // UTF-16 units before the terminator; 0 for no text.
 int TextLength(LPCWSTR text);
 

@@ -236,6 +236,9 @@ INT_PTR SetPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
             RelayoutDialog(ModuleInstance, page,
                            GetScreenOrientation() == 1 ? IDD_SET_PASSWORD : IDD_WELCOME);
             return TRUE;
+        case WM_DESTROY:
+            FreePictures(page);
+            return FALSE;
         case WM_CLOSE:
             EndApplication();
         default:
@@ -277,6 +280,9 @@ INT_PTR ReconfirmPasswordDlgProc(HWND page, UINT message, WPARAM wparam, LPARAM)
             RelayoutDialog(ModuleInstance, page,
                            GetScreenOrientation() == 1 ? IDD_RECONFIRM_PASSWORD : IDD_WELCOME);
             return TRUE;
+        case WM_DESTROY:
+            FreePictures(page);
+            return FALSE;
         case WM_CLOSE:
             EndApplication();
         default:

@@ -1,5 +1,6 @@
 // `handheld reg`: output formats, exit codes, and REGEDIT4 export and import.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -19,14 +20,24 @@ struct Result {
     std::string err;
 };
 
-Result Reg(std::vector<std::string> args) {
-    args.insert(args.begin(), "reg");
+Result Tool(const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int code = handheld::RunTool(args);
     Result result{code, testing::internal::GetCapturedStdout(),
                   testing::internal::GetCapturedStderr()};
     return result;
+}
+
+Result Reg(std::vector<std::string> args) {
+    args.insert(args.begin(), "reg");
+    return Tool(args);
+}
+
+// `reg` on the device in `device` instead of the current one.
+Result RegIn(const std::filesystem::path& device, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", device.string(), "reg"});
+    return Tool(args);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -265,6 +276,63 @@ TEST_F(RegVerbTest, ImportDeletesKeysAndValuesAndRejectsBadFilesWhole) {
     }
 }
 
+TEST_F(RegVerbTest, CheckReadsTheWholeFileAndSaysOk) {
+    ASSERT_EQ(Reg({"set", "HKLM\\Here", "V", "REG_SZ", "x"}).code, 0);
+    const Result checked = Reg({"check"});
+    EXPECT_EQ(checked.code, 0);
+    EXPECT_EQ(checked.out, "ok\n");
+    EXPECT_EQ(checked.err, "");
+    const Result extra = Reg({"check", "HKLM"});
+    EXPECT_EQ(extra.code, 2);
+    EXPECT_NE(extra.err.find("reg check"), std::string::npos) << extra.err;
+}
+
+// A hive whose damage lies away from what is read: HKLM\A holds V = "x"; the long value of
+// HKLM\B continues on pages of its own, and the first of them points to a page that does not
+// exist.
+std::filesystem::path HiveDamagedAwayFromA(const std::filesystem::path& root) {
+    EXPECT_EQ(Reg({"set", "HKLM\\A", "V", "REG_SZ", "x"}).code, 0);
+    EXPECT_EQ(Reg({"set", "HKLM\\B", "Long", "REG_BINARY", "01", "--bytes", "100000"}).code, 0);
+    // Everything into the file itself, then the file copied to a device of its own.
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(platform::registry::HivePath().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_int64 page = 0, page_size = 0;
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                       "WHERE name = 'vals' AND pagetype = 'overflow' ORDER BY pageno LIMIT 1",
+                       -1, &query, nullptr);
+    if (sqlite3_step(query) == SQLITE_ROW) {
+        page = sqlite3_column_int64(query, 0);
+        page_size = sqlite3_column_int64(query, 1);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    EXPECT_GT(page, 0);
+
+    const std::filesystem::path device = root / "damaged";
+    std::filesystem::create_directories(device);
+    std::filesystem::copy_file(platform::registry::HivePath(), device / "registry.db");
+    std::fstream file(device / "registry.db", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * page_size);
+    file.write("\x7f\xff\xff\xff", 4);  // the next page of the chain
+    return device;
+}
+
+TEST_F(RegVerbTest, OrdinaryVerbsDoNotReadTheWholeFileCheckDoes) {
+    const std::filesystem::path device = HiveDamagedAwayFromA(root_.path());
+    const std::string db = (device / "registry.db").string();
+    const Result got = RegIn(device, {"get", "HKLM\\A", "V"});
+    EXPECT_EQ(got.code, 0) << got.err;
+    EXPECT_EQ(got.out, "x\n");
+    const Result checked = RegIn(device, {"check"});
+    EXPECT_EQ(checked.code, handheld::kExitFailed);
+    EXPECT_EQ(checked.out, "");
+    EXPECT_NE(checked.err.find(db + ": damaged"), std::string::npos) << checked.err;
+}
+
 TEST_F(RegVerbTest, DamagedRegistryIsReportedWithItsFileName) {
     const std::filesystem::path device = root_.path() / "broken";
     std::filesystem::create_directories(device);
@@ -279,7 +347,8 @@ TEST_F(RegVerbTest, DamagedRegistryIsReportedWithItsFileName) {
                                                {"delete", "HKLM\\X"},
                                                {"dump"},
                                                {"export", "-"},
-                                               {"import", reg.string()}}) {
+                                               {"import", reg.string()},
+                                               {"check"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         std::vector<std::string> full = {"--root", device.string(), "reg"};
         full.insert(full.end(), args.begin(), args.end());

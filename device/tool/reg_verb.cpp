@@ -5,6 +5,7 @@
 // REG_NONE: text types take UTF-8 text (stored as UTF-16 with its terminator), REG_DWORD a
 // decimal or 0x number, the others hex bytes ("01 02 ff" or "01,02,ff"). --bytes N stores
 // exactly N bytes, cutting the data or filling it with zeros, as the suite's writers do.
+// `reg check` reads the whole file through: "ok" and exit 0, or what is wrong and exit 1.
 #include "reg_verb.h"
 
 #include <cstdio>
@@ -60,10 +61,12 @@ std::string ErrorText(LONG rc) {
     }
 }
 
-// The registry must be usable before anything is read or written; its error names the file.
-std::optional<int> CheckRegistry() {
-    if (auto checked = platform::registry::CheckHive(); !checked) {
-        return Failed(checked.error());
+// The registry must open before anything is read or written; its error names the file. Reading
+// the whole file through is `reg check`'s job (and the daemon's at boot), not every verb's: on a
+// large hive it would cost more than the read or write asked for.
+std::optional<int> OpenRegistry() {
+    if (auto opened = platform::registry::OpenHive(); !opened) {
+        return Failed(opened.error());
     }
     return std::nullopt;
 }
@@ -267,7 +270,7 @@ int Get(Args args) {
     if (!path) {
         return Usage(kUsage);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     HKEY key = nullptr;
@@ -327,7 +330,7 @@ int Set(Args all) {
     if (bytes) {
         data->resize(*bytes, 0);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     HKEY key = nullptr;
@@ -359,7 +362,7 @@ int Delete(Args args) {
     if (!path) {
         return Usage(kUsage);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     if (args.size() == 1) {
@@ -404,7 +407,7 @@ int Dump(Args args) {
     if (args.size() > 1 || (args.size() == 1 && !Key(args[0]))) {
         return Usage(kUsage);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     for (const KeyPath& top : Scope(args, 0)) {
@@ -429,7 +432,7 @@ int Export(Args args) {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && !Key(args[1]))) {
         return Usage(kUsage);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     std::ostringstream out;
@@ -501,7 +504,7 @@ int Import(Args args) {
         }
         paths.push_back(*path);
     }
-    if (auto failed = CheckRegistry()) {
+    if (auto failed = OpenRegistry()) {
         return *failed;
     }
     for (std::size_t i = 0; i < blocks->size(); ++i) {
@@ -542,6 +545,18 @@ int Import(Args args) {
     return kExitOk;
 }
 
+int Check(Args args) {
+    constexpr std::string_view kUsage = "reg check";
+    if (!args.empty()) {
+        return Usage(kUsage);
+    }
+    if (auto checked = platform::registry::CheckHive(); !checked) {
+        return Failed(checked.error());
+    }
+    std::cout << "ok\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunReg(Args args) {
@@ -556,7 +571,8 @@ int RunReg(Args args) {
         {"delete", Delete, "delete a key with everything under it, or one value"},
         {"dump", Dump, "list keys and values (all, or under KEY)"},
         {"export", Export, "write REGEDIT4 text to FILE (- for stdout)"},
-        {"import", Import, "read REGEDIT4 text from FILE (- for stdin)"}};
+        {"import", Import, "read REGEDIT4 text from FILE (- for stdin)"},
+        {"check", Check, "check the whole registry file for damage"}};
     // CLI11 picks the subcommand and answers --help; each subcommand reads its own words.
     auto app = VerbApp("reg", kRegUsage, "Read, change, export and import the device's registry");
     app->require_subcommand(1);

@@ -5,6 +5,7 @@
 
 #include "lap_fixture.h"
 #include "platform/gdi.h"
+#include "platform/host/gdi_object.h"
 #include "platform/host/phone.h"
 
 namespace lap_test {
@@ -438,6 +439,44 @@ TEST_F(LockScreen, TheInformationViewShowsWhenAndWhy) {
     Unlock(user);
     EXPECT_TRUE(Verify());
     user.Finish();
+}
+
+TEST_F(LockScreen, LockingAndUnlockingLeavesNoGdiObjectBehind) {
+    WriteText(settings::Clock, u"yes");
+    // One lock: everything the screen swaps or shows once, a wrong password, the right one.
+    int failed = 0;
+    const auto lockOnce = [&failed] {
+        RequestLockRecord(kReasonLockNow);
+        ScriptedUser user;
+        user.ExpectDialog(IDD_LOCK_SCREEN)
+            .Choose(u"Toggle")
+            .ExpectImage(IDC_PADLOCK, IDB_PADLOCK_OPEN)
+            .Tap(10, 170 + kTop)
+            .ExpectImage(IDC_PADLOCK, IDB_PADLOCK_CLOSED)
+            .Tap(225, 10 + kTop)
+            .ExpectImage(IDC_INFO_ICON, IDB_INFO_PRESSED)
+            .Tap(225, 10 + kTop)
+            .ExpectImage(IDC_INFO_ICON, IDB_INFO)
+            .Tap(200, 10 + kTop)
+            .ExpectMessageBox(u"Tarvel Zadedodu",
+                              u"Unlock Attempts: " + platform::Utf8ToUtf16(std::to_string(failed)),
+                              MB_ICONINFORMATION)
+            .Answer(IDOK)
+            .Wait(60000);
+        WrongPassword(user);
+        ++failed;
+        Unlock(user);
+        EXPECT_TRUE(Verify());
+        user.Finish();
+    };
+    // The first lock makes what the plugin keeps for as long as it is loaded (fonts, brushes).
+    lockOnce();
+    const std::size_t start = platform::GdiObjectCount();
+    for (int lock = 0; lock < 5; ++lock) {
+        SCOPED_TRACE(lock);
+        lockOnce();
+    }
+    EXPECT_EQ(platform::GdiObjectCount(), start);
 }
 
 TEST_F(LockScreen, ComesBackInFrontOfAWindowThatCoveredIt) {

@@ -37,6 +37,13 @@ std::filesystem::path HivePath() {
     return CurrentHivePath();
 }
 
+std::expected<void, std::string> OpenHive() {
+    if (auto hive = CurrentHive(); !hive) {
+        return std::unexpected(std::move(hive.error().message));
+    }
+    return {};
+}
+
 std::expected<void, std::string> CheckHive() {
     auto hive = CurrentHive();
     if (!hive) {

@@ -1,5 +1,6 @@
 #include "handle_table.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -9,9 +10,16 @@
 namespace platform::registry {
 namespace {
 
+// The listings on a predefined key, which has no handle of its own, for the hive they were on.
+struct RootCursors {
+    std::weak_ptr<Hive> hive;
+    std::shared_ptr<EnumCursors> cursors;
+};
+
 struct Table {
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, std::shared_ptr<const OpenKey>> keys;
+    std::array<RootCursors, kRootKeys.size()> roots;
     // Handle values count up in steps of 4 (they look like aligned pointers in a debugger) and
     // stay below the predefined keys' range.
     std::uintptr_t next = 0x1000;
@@ -39,6 +47,7 @@ bool IsPredefinedKey(HKEY handle) {
 
 HKEY AddHandle(OpenKey key) {
     Table& table = Handles();
+    key.cursors = std::make_shared<EnumCursors>();
     auto entry = std::make_shared<const OpenKey>(std::move(key));
     std::lock_guard lock(table.mutex);
     std::uintptr_t token = table.next;
@@ -51,17 +60,27 @@ HKEY AddHandle(OpenKey key) {
 }
 
 std::expected<std::shared_ptr<const OpenKey>, LONG> ResolveHandle(HKEY handle) {
-    for (const RootKey& root : kRootKeys) {
+    Table& table = Handles();
+    for (std::size_t i = 0; i < kRootKeys.size(); ++i) {
+        const RootKey& root = kRootKeys[i];
         if (root.handle == handle) {
             auto hive = CurrentHive();
             if (!hive) {
                 return std::unexpected(hive.error().code);
             }
-            return std::make_shared<const OpenKey>(
-                OpenKey{std::move(*hive), root.id, std::u16string(root.path), KEY_ALL_ACCESS});
+            std::shared_ptr<EnumCursors> cursors;
+            {
+                std::lock_guard lock(table.mutex);
+                RootCursors& kept = table.roots[i];
+                if (kept.cursors == nullptr || kept.hive.lock() != *hive) {
+                    kept = {*hive, std::make_shared<EnumCursors>()};
+                }
+                cursors = kept.cursors;
+            }
+            return std::make_shared<const OpenKey>(OpenKey{
+                std::move(*hive), root.id, std::u16string(root.path), KEY_ALL_ACCESS, cursors});
         }
     }
-    Table& table = Handles();
     std::lock_guard lock(table.mutex);
     const auto found = table.keys.find(Token(handle));
     if (found == table.keys.end()) {

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "hive.h"
@@ -12,11 +13,20 @@
 
 namespace platform::registry {
 
+// Where the listings on one handle stand. Threads sharing a handle share these; each call holds
+// the lock for its lookup.
+struct EnumCursors {
+    std::mutex mutex;
+    EnumCursor subkeys;
+    EnumCursor values;
+};
+
 struct OpenKey {
     std::shared_ptr<Hive> hive;  // the device the key was opened on, even if the root changes
     KeyId id;
     std::u16string path;  // folded full path
     REGSAM access;
+    std::shared_ptr<EnumCursors> cursors = nullptr;  // set by AddHandle and ResolveHandle
 };
 
 // A new handle for `key`.

@@ -60,6 +60,21 @@ class WriteTransaction {
     bool open_ = false;
 };
 
+// How an enumeration call finds its item from the cursor of the last one.
+enum class Resume { kSame, kNext, kCount };
+Resume ResumeAt(const EnumCursor& cursor, DWORD index) {
+    if (!cursor.valid) {
+        return Resume::kCount;
+    }
+    if (index == cursor.index) {
+        return Resume::kSame;  // asked again, with a larger buffer
+    }
+    if (static_cast<std::uint64_t>(index) == std::uint64_t{cursor.index} + 1) {
+        return Resume::kNext;
+    }
+    return Resume::kCount;
+}
+
 }  // namespace
 
 LONG Hive::Missing(KeyId key) {
@@ -241,12 +256,22 @@ LONG Hive::DeleteValue(KeyId key, std::u16string_view name) {
     });
 }
 
-std::expected<std::u16string, LONG> Hive::SubkeyAt(KeyId key, DWORD index) {
+std::expected<std::u16string, LONG> Hive::SubkeyAt(KeyId key, DWORD index, EnumCursor& cursor) {
     return Retrying([&]() -> std::expected<std::u16string, LONG> {
         std::lock_guard lock(mutex_);
-        Query query(subkey_at_);
-        const int rc = query.Bind(1, key).Bind(2, static_cast<std::int64_t>(index)).Step();
+        const Resume resume = ResumeAt(cursor, index);
+        Query query(resume == Resume::kSame   ? subkey_from_
+                    : resume == Resume::kNext ? subkey_after_
+                                              : subkey_at_);
+        query.Bind(1, key);
+        if (resume == Resume::kCount) {
+            query.Bind(2, static_cast<std::int64_t>(index));
+        } else {
+            query.Bind(2, std::u16string_view(cursor.path));
+        }
+        const int rc = query.Step();
         if (rc == SQLITE_ROW) {
+            cursor = {true, index, query.Text(1), 0};
             return query.Text(0);
         }
         if (rc != SQLITE_DONE) {
@@ -257,11 +282,16 @@ std::expected<std::u16string, LONG> Hive::SubkeyAt(KeyId key, DWORD index) {
     });
 }
 
-std::expected<Hive::NamedValue, LONG> Hive::ValueAt(KeyId key, DWORD index) {
+std::expected<Hive::NamedValue, LONG> Hive::ValueAt(KeyId key, DWORD index, EnumCursor& cursor) {
     return Retrying([&]() -> std::expected<NamedValue, LONG> {
         std::lock_guard lock(mutex_);
-        Query query(value_at_);
-        const int rc = query.Bind(1, key).Bind(2, static_cast<std::int64_t>(index)).Step();
+        const Resume resume = ResumeAt(cursor, index);
+        Query query(resume == Resume::kSame   ? value_from_
+                    : resume == Resume::kNext ? value_after_
+                                              : value_at_);
+        query.Bind(1, key).Bind(
+            2, resume == Resume::kCount ? static_cast<std::int64_t>(index) : cursor.row);
+        const int rc = query.Step();
         if (rc != SQLITE_ROW) {
             if (rc != SQLITE_DONE) {
                 return std::unexpected(ErrorFromSqlite(rc));
@@ -269,6 +299,7 @@ std::expected<Hive::NamedValue, LONG> Hive::ValueAt(KeyId key, DWORD index) {
             const LONG missing = Missing(key);
             return std::unexpected(missing == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : missing);
         }
+        cursor = {true, index, {}, query.Int(3)};
         const std::span<const BYTE> data = query.Blob(2);
         return NamedValue{
             query.Text(0), static_cast<DWORD>(query.Int(1)), {data.begin(), data.end()}};

@@ -36,6 +36,16 @@ struct HiveError {
     std::string message;
 };
 
+// Where an enumeration of one key last found an item: its index and its place in the order (the
+// folded path of a subkey, the row of a value). Kept per open handle, one for subkeys and one for
+// values, and used only with that handle's key.
+struct EnumCursor {
+    bool valid = false;
+    DWORD index = 0;
+    std::u16string path;
+    std::int64_t row = 0;
+};
+
 struct ValueInfo {
     DWORD type;
     DWORD size;  // bytes stored
@@ -82,19 +92,25 @@ class Hive {
     LONG DeleteValue(KeyId key, std::u16string_view name);
 
     // Enumeration by index: subkeys in name order, values in the order they were first written.
-    std::expected<std::u16string, LONG> SubkeyAt(KeyId key, DWORD index);
+    // A listing asks for 0, 1, 2 ... in turn, so `cursor` keeps where the last call found its
+    // item: the same index or the next one is found from there in one index lookup, any other
+    // index is counted from the start. A key changed between calls may therefore list an item
+    // twice or not at all, as on the device, but never fails because of it.
+    std::expected<std::u16string, LONG> SubkeyAt(KeyId key, DWORD index, EnumCursor& cursor);
     struct NamedValue {
         std::u16string name;
         DWORD type;
         std::vector<BYTE> data;
     };
-    std::expected<NamedValue, LONG> ValueAt(KeyId key, DWORD index);
+    std::expected<NamedValue, LONG> ValueAt(KeyId key, DWORD index, EnumCursor& cursor);
 
   private:
     Hive(sqlite3* db, std::filesystem::path file) : connection_{db}, file_(std::move(file)) {}
     static std::expected<std::shared_ptr<Hive>, HiveError> OpenOnce(
         const std::filesystem::path& file);
     std::expected<void, HiveError> Prepare();
+    // Brings a hive of an earlier format version up to this one.
+    std::expected<void, HiveError> Upgrade();
     HiveError Failure(std::string_view what) const;
     // Why a lookup of `key` found nothing: the key is gone, or the thing asked for is.
     LONG Missing(KeyId key);
@@ -112,7 +128,9 @@ class Hive {
     // Statements, prepared once per connection.
     Statement begin_, commit_, rollback_;
     Statement key_exists_, find_key_, insert_key_, delete_tree_values_, delete_tree_keys_;
-    Statement read_value_, upsert_value_, delete_value_, subkey_at_, value_at_;
+    Statement read_value_, upsert_value_, delete_value_;
+    // Each enumeration has three forms: by offset, and from or after the cursor's item.
+    Statement subkey_at_, subkey_from_, subkey_after_, value_at_, value_from_, value_after_;
 };
 
 }  // namespace platform::registry

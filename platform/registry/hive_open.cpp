@@ -1,5 +1,6 @@
 // Opening a hive: the file, its pragmas, its schema and the statements every operation uses.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -8,7 +9,8 @@
 namespace platform::registry {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: values have an index by key in the order they were written, which enumeration follows.
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE keys(
@@ -24,7 +26,15 @@ CREATE TABLE vals(
     type INTEGER NOT NULL,
     data BLOB NOT NULL,
     UNIQUE(key, folded));
+CREATE INDEX vals_by_key ON vals(key);
 )sql";
+
+// What brings a hive of an earlier version to the next one, by the version it has.
+constexpr const char* kUpgrades[] = {
+    nullptr,                                                   // 0: a new file, created whole
+    "CREATE INDEX IF NOT EXISTS vals_by_key ON vals(key);\n",  // 1 -> 2
+};
+static_assert(std::size(kUpgrades) == kSchemaVersion);
 
 // First column of the first row of `sql`, as text; empty when there is none.
 std::expected<std::string, int> Scalar(sqlite3* db, const char* sql) {
@@ -51,7 +61,49 @@ std::expected<std::string, int> Scalar(sqlite3* db, const char* sql) {
     return result;
 }
 
+// The earlier version `version` names, which this build knows how to bring up to date; 0 for any
+// other (0 itself is a new file, created whole).
+int OlderVersion(const std::string& version) {
+    for (int v = 1; v < kSchemaVersion; ++v) {
+        if (version == std::to_string(v)) {
+            return v;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::expected<void, HiveError> Hive::Upgrade() {
+    // Under the write lock, looking again: another process may have upgraded it meanwhile.
+    if (Exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        return std::unexpected(Failure("cannot upgrade"));
+    }
+    const auto version = Scalar(db_, "PRAGMA user_version");
+    if (!version) {
+        HiveError error = Failure("cannot upgrade");
+        Exec(db_, "ROLLBACK");
+        return std::unexpected(std::move(error));
+    }
+    std::string sql;
+    if (const int from = OlderVersion(*version); from != 0) {
+        for (int step = from; step < kSchemaVersion; ++step) {
+            sql += kUpgrades[step];
+        }
+        sql += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";\n";
+    }
+    if (!sql.empty() && Exec(db_, sql.c_str()) != SQLITE_OK) {
+        HiveError error = Failure("cannot upgrade");
+        Exec(db_, "ROLLBACK");
+        return std::unexpected(std::move(error));
+    }
+    if (Exec(db_, "COMMIT") != SQLITE_OK) {
+        HiveError error = Failure("cannot upgrade");
+        Exec(db_, "ROLLBACK");
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
 
 HiveError Hive::Failure(std::string_view what) const {
     const int code = sqlite3_extended_errcode(db_);
@@ -158,6 +210,12 @@ std::expected<std::shared_ptr<Hive>, HiveError> Hive::OpenOnce(const std::filesy
             return std::unexpected(std::move(error));
         }
     }
+    if (version && OlderVersion(*version) != 0) {
+        if (auto upgraded = hive->Upgrade(); !upgraded) {
+            return std::unexpected(std::move(upgraded.error()));
+        }
+        version = std::to_string(kSchemaVersion);
+    }
     if (!version) {
         return std::unexpected(hive->Failure("cannot read"));
     }
@@ -191,9 +249,21 @@ std::expected<void, HiveError> Hive::Prepare() {
          "INSERT INTO vals(key, folded, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
          "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data"},
         {&delete_value_, "DELETE FROM vals WHERE key = ?1 AND folded = ?2"},
-        {&subkey_at_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2"},
+        {&subkey_at_,
+         "SELECT name, path FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2"},
+        {&subkey_from_,
+         "SELECT name, path FROM keys WHERE parent = ?1 AND path >= ?2 ORDER BY path LIMIT 1"},
+        {&subkey_after_,
+         "SELECT name, path FROM keys WHERE parent = ?1 AND path > ?2 ORDER BY path LIMIT 1"},
         {&value_at_,
-         "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2"},
+         "SELECT name, type, data, rowid FROM vals WHERE key = ?1 ORDER BY rowid "
+         "LIMIT 1 OFFSET ?2"},
+        {&value_from_,
+         "SELECT name, type, data, rowid FROM vals WHERE key = ?1 AND rowid >= ?2 "
+         "ORDER BY rowid LIMIT 1"},
+        {&value_after_,
+         "SELECT name, type, data, rowid FROM vals WHERE key = ?1 AND rowid > ?2 "
+         "ORDER BY rowid LIMIT 1"},
     };
     for (const auto& [statement, sql] : statements) {
         *statement = Statement(db_, sql, Statement::Use::Kept);

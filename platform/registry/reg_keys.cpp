@@ -1,5 +1,6 @@
 // The registry calls on keys: open, create, close, delete, flush, enumerate subkeys.
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "handle_table.h"
@@ -7,6 +8,7 @@
 #include "platform/host/registry.h"
 
 using platform::registry::AddHandle;
+using platform::registry::EnumCursors;
 using platform::registry::IsPredefinedKey;
 using platform::registry::OpenKey;
 using platform::registry::ResolveHandle;
@@ -144,7 +146,10 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_size, LPDWOR
     if (((*open)->access & KEY_ENUMERATE_SUB_KEYS) == 0) {
         return ERROR_ACCESS_DENIED;
     }
-    auto found = (*open)->hive->SubkeyAt((*open)->id, index);
+    EnumCursors& cursors = *(*open)->cursors;
+    std::unique_lock listing(cursors.mutex);
+    auto found = (*open)->hive->SubkeyAt((*open)->id, index, cursors.subkeys);
+    listing.unlock();
     if (!found) {
         return found.error();
     }

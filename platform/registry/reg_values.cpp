@@ -1,11 +1,13 @@
 // The registry calls on values: query, set, delete, enumerate.
 #include <algorithm>
+#include <mutex>
 #include <span>
 
 #include "handle_table.h"
 #include "key_path.h"
 #include "platform/host/registry.h"
 
+using platform::registry::EnumCursors;
 using platform::registry::ResolveHandle;
 
 namespace {
@@ -93,7 +95,10 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD value_name_
     if (((*open)->access & KEY_QUERY_VALUE) == 0) {
         return ERROR_ACCESS_DENIED;
     }
-    auto found = (*open)->hive->ValueAt((*open)->id, index);
+    EnumCursors& cursors = *(*open)->cursors;
+    std::unique_lock listing(cursors.mutex);
+    auto found = (*open)->hive->ValueAt((*open)->id, index, cursors.values);
+    listing.unlock();
     if (!found) {
         return found.error();
     }

@@ -51,4 +51,10 @@ bool RemoveGdiObject(HGDIOBJ handle) {
     return true;
 }
 
+std::size_t GdiObjectCount() {
+    Table& table = TheTable();
+    std::lock_guard lock(table.mutex);
+    return table.objects.size();
+}
+
 }  // namespace platform

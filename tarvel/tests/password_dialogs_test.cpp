@@ -1,5 +1,6 @@
 // The password dialogs: the strength shown while typing, the length limit, the reconfirmation,
 // Unassign, the cancel paths from the main dialog and the verify dialog.
+#include "platform/host/gdi_object.h"
 #include "tarvel_fixture.h"
 
 namespace {
@@ -175,6 +176,37 @@ TEST_F(FromMainDialog, CancellingTheReconfirmationKeepsTheOldPassword) {
         EXPECT_EQ(DumpRegistry(), before);
     }
     EXPECT_TRUE(MatchesStoredPassword(kPassword));
+}
+
+TEST_F(FromMainDialog, ThePagesLeaveNoGdiObjectBehind) {
+    // Every picture the two pages swap: the strength while typing, the template's pictures on
+    // each turn of the screen.
+    const auto changeOnce = [this] {
+        RunInProcess(IDD_SET_PASSWORD, SetPasswordDlgProc, [](ScriptedUser& user) {
+            user.ExpectDialog(IDD_SET_PASSWORD)
+                .Type(IDC_SET_EDIT, u"abcdefg")
+                .ExpectImage(IDC_SET_STRENGTH, IDB_STRENGTH_WEAK)
+                .Type(u"1A")
+                .ExpectImage(IDC_SET_STRENGTH, IDB_STRENGTH_STRONG)
+                .Rotate()
+                .Rotate()
+                .Choose(u"Next")
+                .ExpectDialog(IDD_RECONFIRM_PASSWORD)
+                .Rotate()
+                .Rotate()
+                .Type(IDC_RECONFIRM_EDIT, u"abcdefg1A")
+                .Choose(u"OK");
+        });
+        EXPECT_TRUE(MatchesStoredPassword(u"abcdefg1A"));
+    };
+    // The first round makes what the program keeps until it ends (the header font).
+    changeOnce();
+    const std::size_t start = platform::GdiObjectCount();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        changeOnce();
+    }
+    EXPECT_EQ(platform::GdiObjectCount(), start);
 }
 
 TEST_F(FromMainDialog, UnassignSwitchesSecurityOff) {

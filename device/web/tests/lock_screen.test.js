@@ -77,7 +77,7 @@ for (const { name, missing } of browsers()) {
         [...document.querySelectorAll('#registry-values tbody tr')]
             .map((tr) => [...tr.children].map((td) => td.textContent))
             .find(([value]) => value === 'TarvelLock'));
-      assert.deepEqual(row, ['TarvelLock', 'REG_SZ', 'no']);
+      assert.deepEqual(row, ['TarvelLock', 'REG_SZ', 'no', 'Edit']);
       assert.deepEqual(problems, []);
     });
   });

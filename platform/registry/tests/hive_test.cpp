@@ -1,5 +1,7 @@
 // The hive file behind the calls: where it lives, what happens when it is damaged or the device
 // changes, and use from several threads.
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,16 @@ namespace registry_test {
 namespace {
 
 using HiveTest = RegistryTest;
+
+// The rows of the four predefined keys, as every hive holds them.
+struct RootKeyRow {
+    int id;
+    std::u16string_view path;
+};
+constexpr RootKeyRow kRootRows[] = {{1, u"HKEY_CLASSES_ROOT"},
+                                    {2, u"HKEY_CURRENT_USER"},
+                                    {3, u"HKEY_LOCAL_MACHINE"},
+                                    {4, u"HKEY_USERS"}};
 
 std::string Contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -88,6 +100,72 @@ TEST_F(HiveTest, DamagedHiveFailsCleanlyKeepsTheFileAndNamesIt) {
         EXPECT_NE(checked.error().find(file.string()), std::string::npos) << checked.error();
         EXPECT_EQ(Contents(file), c.contents) << "the damaged file was changed";
     }
+}
+
+TEST_F(HiveTest, AHiveOfTheFirstFormatIsUpgradedAndKeepsItsValues) {
+    // The first format: no index of values by key. Made with plain SQLite, one value in
+    // HKLM\Old.
+    const std::filesystem::path device = root_.path() / "old";
+    std::filesystem::create_directories(device);
+    const std::filesystem::path file = device / "registry.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::u16string path = u"HKEY_LOCAL_MACHINE\\OLD";
+    const std::u16string name = u"Kept";
+    const std::u16string folded = u"KEPT";
+    const char* sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+        " path BLOB NOT NULL UNIQUE, name BLOB NOT NULL);"
+        "CREATE INDEX keys_by_parent ON keys(parent, path);"
+        "CREATE TABLE vals(key INTEGER NOT NULL, folded BLOB NOT NULL, name BLOB NOT NULL,"
+        " type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded));"
+        "PRAGMA user_version=1;";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const RootKeyRow& root : kRootRows) {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO keys(id, parent, path, name) VALUES(?1, 0, ?2, x'')",
+                           -1, &insert, nullptr);
+        sqlite3_bind_int64(insert, 1, root.id);
+        sqlite3_bind_blob(insert, 2, root.path.data(), static_cast<int>(root.path.size() * 2),
+                          SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+    }
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO keys(id, parent, path, name) VALUES(5, 3, ?1, x'4f006c006400')",
+                       -1, &insert, nullptr);
+    sqlite3_bind_blob(insert, 1, path.data(), static_cast<int>(path.size() * 2), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO vals(key, folded, name, type, data) VALUES(5, ?1, ?2, 4, "
+                       "x'07000000')",
+                       -1, &insert, nullptr);
+    sqlite3_bind_blob(insert, 1, folded.data(), static_cast<int>(folded.size() * 2),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+
+    platform::SetDeviceRoot(device);
+    HKEY key = Open(u"Old", KEY_READ);
+    WCHAR listed[8] = {};
+    DWORD size = 8;
+    EXPECT_EQ(RegEnumValueW(key, 0, listed, &size, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(listed), u"Kept");
+    EXPECT_TRUE(platform::registry::CheckHive().has_value());
+
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
 }
 
 TEST_F(HiveTest, UnusableDeviceRootFailsCleanly) {

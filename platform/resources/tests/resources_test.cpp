@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/host/gdi_object.h"
 #include "platform/module.h"
 #include "platform/host/resources.h"
@@ -206,6 +207,25 @@ TEST(LoadIcon, PicksTheGroupEntryClosestToTheSizeAsked) {
     EXPECT_TRUE(DestroyIcon(standard));
     EXPECT_TRUE(DestroyIcon(static_cast<HICON>(small)));
     EXPECT_FALSE(DestroyIcon(standard));
+}
+
+TEST(GdiObjectCount, CountsWhatIsLoadedUntilItIsFreed) {
+    const HGDIOBJ stock = GetStockObject(WHITE_BRUSH);  // made once, before the first count
+    const std::size_t start = platform::GdiObjectCount();
+    HBITMAP bitmap = LoadBitmapW(nullptr, MAKEINTRESOURCEW(IDB_TINY));
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_APP));
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(platform::GdiObjectCount(), start + 2);
+
+    EXPECT_TRUE(DeleteObject(stock));  // stock objects stay
+    EXPECT_FALSE(DeleteObject(icon));  // the wrong call frees nothing
+    EXPECT_EQ(platform::GdiObjectCount(), start + 2);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_EQ(platform::GdiObjectCount(), start);
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_EQ(platform::GdiObjectCount(), start);
 }
 
 TEST(LoadString, CopiesTruncatesAndReportsMissingStrings) {

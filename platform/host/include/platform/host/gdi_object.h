@@ -5,6 +5,7 @@
 // table before use, so a stale or foreign handle is refused instead of followed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/types.h"
@@ -28,5 +29,8 @@ T* FindGdiObjectAs(HGDIOBJ handle) {
 }
 // Destroys the object; false for an unknown handle.
 bool RemoveGdiObject(HGDIOBJ handle);
+// How many objects the process holds right now, stock objects included: what a leak check
+// compares before and after.
+std::size_t GdiObjectCount();
 
 }  // namespace platform
