@@ -29,6 +29,9 @@ class CallTest : public ::testing::Test {
                                                    /*local=*/true)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     std::string Ring(const std::string& number) const {
         const ToolResult rung = number.empty() ? Tool({"call", "incoming", "--withheld"})
@@ -63,7 +66,7 @@ TEST_F(CallTest, DuringARemoteLockAStrangersCallIsDroppedAndTheOwnersRingsThroug
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
 
     ASSERT_EQ(Tool({"type", "1008", "secret1"}).code, 0);
-    EXPECT_TRUE(IsStartScreen(Tool({"menu", "40003"}).out));
+    EXPECT_TRUE(IsStartScreen(OnTerminal({"menu", "40003"}).out));
     EXPECT_EQ(Ring(kStranger), "call #5 from +15559990000: ringing: nobody screens calls\n");
 
     const ToolResult log = Tool({"call", "log", "--json"});

@@ -55,6 +55,9 @@ class ConfigurationTest : public ::testing::Test {
                                                    /*local=*/true)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     std::string WaitForTemplate(int id) const {
         return device_.WaitForScreen([id](const std::string& t) {
@@ -69,7 +72,7 @@ class ConfigurationTest : public ::testing::Test {
         EXPECT_EQ(Tool({"menu", kConfigure}).code, 0);
         WaitForTemplate(118);
         EXPECT_EQ(Tool({"type", kVerifyField, kOwnerPassword}).code, 0);
-        const ToolResult verified = Tool({"menu", kDialogOk});
+        const ToolResult verified = OnTerminal({"menu", kDialogOk});
         EXPECT_EQ(verified.code, 0) << verified.err;
         EXPECT_TRUE(Matches(verified.out, "Configuration")) << verified.out;
         EXPECT_TRUE(Matches(verified.out, R"(\[Lock Criteria\] When Locked)")) << verified.out;
@@ -93,7 +96,7 @@ class ConfigurationTest : public ::testing::Test {
         const int x =
             rect["x"].get<int>() + rect["width"].get<int>() * (2 * index + 1) / (2 * count);
         const int y = rect["y"].get<int>() + rect["height"].get<int>() / 2;
-        const ToolResult tapped = Tool({"tap", std::to_string(x), std::to_string(y)});
+        const ToolResult tapped = OnTerminal({"tap", std::to_string(x), std::to_string(y)});
         EXPECT_EQ(tapped.code, 0) << tapped.err;
         return tapped.out;
     }
@@ -132,7 +135,7 @@ TEST_F(ConfigurationTest, SwitchingCardRemovalOffStopsTheCardFromLocking) {
 
     const std::string sheet = OpenSheet();
     EXPECT_TRUE(Matches(sheet, "checkbox 1064 \"On SD Card Removal\" checked")) << sheet;
-    const ToolResult clicked = Tool({"click", kSdCardRemoval});
+    const ToolResult clicked = OnTerminal({"click", kSdCardRemoval});
     ASSERT_EQ(clicked.code, 0) << clicked.err;
     EXPECT_TRUE(Matches(clicked.out, "checkbox 1064 \"On SD Card Removal\" unchecked"))
         << clicked.out;

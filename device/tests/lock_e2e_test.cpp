@@ -34,6 +34,9 @@ class LockTest : public ::testing::Test {
     LockTest() : device_(LocalMs(2030, 1, 31, 21, 5)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     // A device with the suite, its owner and password, that locks when it wakes up.
     void SetUpLockingDevice() const {
@@ -75,11 +78,11 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
 
     const ToolResult typed = Tool({"type", kPasswordField, "guess"});
     ASSERT_EQ(typed.code, 0) << typed.err;
-    const ToolResult wrong = Tool({"menu", kOk});
+    const ToolResult wrong = OnTerminal({"menu", kOk});
     ASSERT_EQ(wrong.code, 0) << wrong.err;
     EXPECT_TRUE(Matches(wrong.out, "Wrong Password!")) << wrong.out;
     EXPECT_TRUE(Matches(wrong.out, "\"Oops...\"")) << wrong.out;
-    const ToolResult answered = Tool({"answer", "ok"});
+    const ToolResult answered = OnTerminal({"answer", "ok"});
     ASSERT_EQ(answered.code, 0) << answered.err;
     EXPECT_FALSE(Matches(answered.out, "Wrong Password!")) << answered.out;
     EXPECT_TRUE(Matches(answered.out, "\\(template 103\\)")) << answered.out;
@@ -87,7 +90,7 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
 
     // The field kept the wrong text: take it back before typing the password.
     ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
-    const ToolResult unlocked = Tool({"menu", kOk});
+    const ToolResult unlocked = OnTerminal({"menu", kOk});
     ASSERT_EQ(unlocked.code, 0) << unlocked.err;
     EXPECT_TRUE(IsStartScreen(unlocked.out));
     EXPECT_TRUE(Matches(EndedPrograms(),
@@ -105,6 +108,34 @@ TEST_F(LockTest, WakeShowsTheLockScreenAndOnlyTheRightPasswordUnlocks) {
                         "Zadedodu.exe: exit 0\n"))
         << log;
     EXPECT_EQ(log.find("secret1"), std::string::npos) << log;
+}
+
+// `--wait` says what the program it waits for waits for, before it blocks; `status` says the
+// device is locked while the authentication is pending.
+TEST_F(LockTest, WaitSaysTheProgramWaitsForTheUnlock) {
+    SetUpLockingDevice();
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nnot locked\n"));
+    ToolProcess woken = device_.Launch({"event", "wake", "--wait"});
+    const std::string said =
+        woken.ReadErrorUntil([](const std::string& err) { return Matches(err, "unlocked\n"); },
+                             std::chrono::seconds(30));
+    EXPECT_TRUE(Matches(said,
+                        "^(Zadedodu\\.exe \\[pid \\d+\\] is still running; waiting for it to "
+                        "end\n)?Zadedodu\\.exe \\[pid \\d+\\] is waiting for the device to be "
+                        "unlocked\n$"))
+        << said;
+    WaitForLockScreen();
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nlocked: an authentication is pending\n"));
+    EXPECT_TRUE(Matches(Tool({"status", "--json"}).out, "\"locked\": true"));
+
+    ASSERT_EQ(Tool({"type", kPasswordField, kOwnerPassword}).code, 0);
+    ASSERT_EQ(Tool({"menu", "ok"}).code, 0);
+    const ToolResult ended = woken.Finish();
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_TRUE(
+        Matches(ended.out, "^Zadedodu\\.exe \\[pid \\d+\\] \"AppRunAfterWakeup\": exit 0\n$"))
+        << ended.out;
+    EXPECT_TRUE(Matches(Tool({"status"}).out, "\nnot locked\n"));
 }
 
 TEST_F(LockTest, TwoEventsAtOnceShowOneLockScreen) {
@@ -213,7 +244,7 @@ TEST_F(LockTest, InputThatCannotBeDoneIsRefused) {
     EXPECT_TRUE(Matches(nothing.err, "the Start screen has no shortcut 4242")) << nothing.err;
     EXPECT_EQ(Tool({"tap", "x", "1"}).code, 2);
     EXPECT_EQ(Tool({"answer", "maybe"}).code, 1);
-    EXPECT_EQ(Tool({"key", "f13"}).code, 1);
+    EXPECT_EQ(Tool({"key", "f13"}).code, 2);
 
     ASSERT_EQ(Tool({"event", "wake"}).code, 0);
     WaitForLockScreen();

@@ -25,10 +25,10 @@ TEST(PickTest, APickReachesTheProgramAndABadOneIsRefused) {
     });
     device.WaitForScreen([](const std::string& t) { return Matches(t, "\"Picked: none\""); });
 
-    const ToolResult colour = device.Tool({"pick", "101", "2"});
+    const ToolResult colour = device.OnTerminal({"pick", "101", "2"});
     ASSERT_EQ(colour.code, 0) << colour.err;
     EXPECT_TRUE(Matches(colour.out, "\"Colour: Blue\"")) << colour.out;
-    const ToolResult number = device.Tool({"pick", "102", "1"});
+    const ToolResult number = device.OnTerminal({"pick", "102", "1"});
     ASSERT_EQ(number.code, 0) << number.err;
     EXPECT_TRUE(Matches(number.out, "\"Number: Two\"")) << number.out;
     const std::string json = device.Tool({"screen", "--json"}).out;

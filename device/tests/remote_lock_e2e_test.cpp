@@ -37,6 +37,9 @@ class RemoteLockTest : public ::testing::Test {
                                                    /*local=*/true)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     void SetUpSuite() const {
         device_.BootWithSuite();
@@ -86,12 +89,12 @@ TEST_F(RemoteLockTest, LockBySmsShowsTheLostAndFoundScreenAndAcknowledgesLockAnd
 
     // One wrong password, then the right one.
     ASSERT_EQ(Tool({"type", kPasswordField, "guess"}).code, 0);
-    const ToolResult wrong = Tool({"menu", kOk});
+    const ToolResult wrong = OnTerminal({"menu", kOk});
     EXPECT_TRUE(Matches(wrong.out, "Wrong Password!")) << wrong.out;
     ASSERT_EQ(Tool({"answer", "ok"}).code, 0);
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "yes");
     ASSERT_EQ(Tool({"type", kPasswordField, std::string(5, '\b') + "secret1"}).code, 0);
-    EXPECT_TRUE(IsStartScreen(Tool({"menu", kOk}).out));
+    EXPECT_TRUE(IsStartScreen(OnTerminal({"menu", kOk}).out));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(device_.RegGet(kGeneral, "LockState"), "no");
 
@@ -123,7 +126,7 @@ TEST_F(RemoteLockTest, NoteBySmsShowsItsNoteOnTheLockScreen) {
         << outbox[0]["text"];
 
     ASSERT_EQ(Tool({"type", kPasswordField, "secret1"}).code, 0);
-    EXPECT_TRUE(IsStartScreen(Tool({"menu", kOk}).out));
+    EXPECT_TRUE(IsStartScreen(OnTerminal({"menu", kOk}).out));
     EXPECT_TRUE(Matches(Outbox()[1]["text"], "^" + Acknowledgement("UNLOCK\\|0") + "$"));
     EXPECT_EQ(device_.RegGet(kConfiguration, "RLMNoteData1"), "");
 }

@@ -68,6 +68,9 @@ class StartScreenTest : public ::testing::Test {
                                                    /*local=*/true)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     // A running device with the suite installed and the probe copied onto it.
     void SetUpDevice() const {
@@ -172,7 +175,7 @@ TEST_F(StartScreenTest, ATapOrAClickOnAShortcutStartsItsProgram) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way[0]);
-        const ToolResult tapped = Tool(way);
+        const ToolResult tapped = OnTerminal(way);
         ASSERT_EQ(tapped.code, 0) << tapped.err;
         EXPECT_TRUE(Matches(tapped.out, "^started start_probe\\.exe \\[pid \\d+\\]\n"))
             << tapped.out;
@@ -183,7 +186,7 @@ TEST_F(StartScreenTest, ATapOrAClickOnAShortcutStartsItsProgram) {
     EXPECT_EQ(Count(Tool({"ps", "--wait"}).out, "\\(start screen\\): exit 0\n"), 2);
 
     // Beside every shortcut a tap does nothing; what the Start screen does not have is refused.
-    const ToolResult beside = Tool({"tap", "120", "310"});
+    const ToolResult beside = OnTerminal({"tap", "120", "310"});
     EXPECT_EQ(beside.code, 0) << beside.err;
     EXPECT_TRUE(IsStartScreen(beside.out)) << beside.out;
     EXPECT_FALSE(Matches(beside.out, "started")) << beside.out;
@@ -212,7 +215,8 @@ TEST_F(StartScreenTest, DialogsAndTheLockScreenStayAboveTheStartScreen) {
     // A program's dialog covers the Start screen: a tap where a shortcut is goes to the dialog.
     ASSERT_EQ(Tool({"start", kProbe, "first"}).code, 0);
     WaitForProbe("first");
-    const ToolResult covered = Tool({"tap", std::to_string(probe.x), std::to_string(probe.y)});
+    const ToolResult covered =
+        OnTerminal({"tap", std::to_string(probe.x), std::to_string(probe.y)});
     EXPECT_FALSE(Matches(covered.out, "started")) << covered.out;
     EXPECT_FALSE(IsStartScreen(covered.out)) << covered.out;
     EXPECT_EQ(Count(Tool({"ps"}).out, "start_probe"), 1);
@@ -229,7 +233,7 @@ TEST_F(StartScreenTest, DialogsAndTheLockScreenStayAboveTheStartScreen) {
     EXPECT_EQ(Count(Tool({"ps"}).out, "start_probe"), 1);
 
     ASSERT_EQ(Tool({"type", "1008", kOwnerPassword}).code, 0);
-    const ToolResult unlocked = Tool({"menu", "40003"});
+    const ToolResult unlocked = OnTerminal({"menu", "40003"});
     ASSERT_EQ(unlocked.code, 0) << unlocked.err;
     EXPECT_TRUE(IsStartScreen(unlocked.out)) << unlocked.out;
 }

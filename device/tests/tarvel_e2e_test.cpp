@@ -38,6 +38,9 @@ class TarvelTest : public ::testing::Test {
                                                    /*local=*/true)) {}
 
     ToolResult Tool(std::vector<std::string> args) const { return device_.Tool(std::move(args)); }
+    ToolResult OnTerminal(std::vector<std::string> args) const {
+        return device_.OnTerminal(std::move(args));
+    }
 
     std::string WaitForTemplate(int id) const {
         return device_.WaitForScreen([id](const std::string& t) {
@@ -84,7 +87,7 @@ TEST_F(TarvelTest, TheStartScreenOpensTarvel) {
     ASSERT_TRUE(std::regex_search(start, shortcut, std::regex(R"(shortcut (\d+) "Tarvel")")))
         << start;
 
-    const ToolResult clicked = Tool({"click", shortcut[1]});
+    const ToolResult clicked = OnTerminal({"click", shortcut[1]});
     ASSERT_EQ(clicked.code, 0) << clicked.err;
     EXPECT_TRUE(Matches(clicked.out, "started tarvel\\.exe")) << clicked.out;
     WaitForTemplate(105);  // a set-up device opens on the main dialog
@@ -103,7 +106,7 @@ TEST_F(TarvelTest, MainDialogSettingsLockTheDevice) {
     ASSERT_EQ(Tool({"pick", kAutoLock, "1"}).code, 0);
     WaitForTemplate(118);
     ASSERT_EQ(Tool({"type", kVerifyField, kOwnerPassword}).code, 0);
-    const ToolResult verified = Tool({"menu", kDialogOk});
+    const ToolResult verified = OnTerminal({"menu", kDialogOk});
     ASSERT_EQ(verified.code, 0) << verified.err;
     EXPECT_TRUE(Matches(verified.out, "\\(template 105\\)")) << verified.out;
     EXPECT_EQ(device_.RegGet(kSettings, "AutoLock"), "Power off");
@@ -145,7 +148,7 @@ TEST_F(TarvelTest, TheLockTimeChosenInThePickerLocksTheDevice) {
     ASSERT_EQ(Tool({"type", kTimeHour, "\b\b10"}).code, 0);
     ASSERT_EQ(Tool({"type", kTimeMinute, "\b\b30"}).code, 0);
     ASSERT_EQ(Tool({"pick", kTimeHalf, "0"}).code, 0);
-    const ToolResult chosen = Tool({"menu", kDialogOk});
+    const ToolResult chosen = OnTerminal({"menu", kDialogOk});
     ASSERT_EQ(chosen.code, 0) << chosen.err;
     EXPECT_TRUE(Matches(chosen.out, "\"10:30 AM\"")) << chosen.out;
     ASSERT_EQ(Tool({"key", "escape"}).code, 0);  // tarvel ends; the timer stays armed
@@ -166,9 +169,9 @@ TEST_F(TarvelTest, TheLengthWarningComesInFrontOfThePage) {
     WaitForTemplate(123);
     ASSERT_EQ(Tool({"menu", "Start Here"}).code, 0);
     WaitForTemplate(119);
-    const ToolResult typed = Tool({"type", "1123", std::string(26, 'a')});
+    const ToolResult typed = OnTerminal({"type", "1123", std::string(26, 'a')});
     EXPECT_TRUE(Matches(typed.out, "You have exeed the length!")) << typed.out;
-    const ToolResult answered = Tool({"answer", "ok"});
+    const ToolResult answered = OnTerminal({"answer", "ok"});
     ASSERT_EQ(answered.code, 0) << answered.err;
     EXPECT_TRUE(Matches(answered.out, "\\(template 119\\)")) << answered.out;
     ASSERT_EQ(Tool({"key", "escape"}).code, 0);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <regex>
 
 #include "process_table.h"
@@ -100,7 +103,81 @@ TestDevice::~TestDevice() {
     std::filesystem::remove_all(root_, ignored);
 }
 
+ToolProcess::ToolProcess(int pid, int out_fd, int err_fd) : pid_(pid), fds_{out_fd, err_fd} {}
+
+ToolProcess::ToolProcess(ToolProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      fds_{std::exchange(other.fds_[0], -1), std::exchange(other.fds_[1], -1)},
+      result_(std::move(other.result_)) {}
+
+ToolProcess::~ToolProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Finish();
+    }
+}
+
+bool ToolProcess::Pump(int timeout_ms) {
+    pollfd fds[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+    std::string* sinks[2] = {&result_.out, &result_.err};
+    if (fds_[0] < 0 && fds_[1] < 0) {
+        return false;
+    }
+    if (poll(fds, 2, timeout_ms) < 0) {
+        return errno == EINTR;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (fds_[i] >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[4096];
+            const ssize_t got = read(fds_[i], buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                // A pipe's end, or EIO once a terminal's last writer has gone.
+                close(fds_[i]);
+                fds_[i] = -1;
+            }
+        }
+    }
+    return fds_[0] >= 0 || fds_[1] >= 0;
+}
+
+std::string ToolProcess::ReadErrorUntil(const std::function<bool(const std::string&)>& done,
+                                        std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done(result_.err)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !Pump(static_cast<int>(left.count()))) {
+            break;
+        }
+    }
+    return result_.err;
+}
+
+ToolResult ToolProcess::Finish() {
+    while (Pump(-1)) {
+    }
+    if (pid_ > 0) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        result_.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        EXPECT_FALSE(SanitizerReport(result_.err)) << result_.err;
+    }
+    return result_;
+}
+
 ToolResult TestDevice::Tool(std::vector<std::string> args) const {
+    return Launch(std::move(args), /*terminal=*/false).Finish();
+}
+
+ToolResult TestDevice::OnTerminal(std::vector<std::string> args) const {
+    return Launch(std::move(args), /*terminal=*/true).Finish();
+}
+
+ToolProcess TestDevice::Launch(std::vector<std::string> args, bool terminal) const {
     args.insert(args.begin(), {HANDHELD_TOOL, "--root", root_.string()});
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -115,11 +192,25 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
     }
     envp.push_back(nullptr);
 
+    // stdout is a pipe, or a pseudo-terminal in raw mode (its lines end in "\n" as written).
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    if (terminal) {
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&out_pipe[0], &out_pipe[1], nullptr, &raw, nullptr) != 0 ||
+            fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC) != 0 ||
+            fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC) != 0) {
+            ADD_FAILURE() << "openpty";
+            return ToolProcess(-1, -1, -1);
+        }
+    } else if (pipe2(out_pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
-        return {};
+        return ToolProcess(-1, -1, -1);
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return ToolProcess(-1, -1, -1);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -131,42 +222,13 @@ ToolResult TestDevice::Tool(std::vector<std::string> args) const {
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    ToolResult result;
     if (spawned != 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
         ADD_FAILURE() << "cannot start " << HANDHELD_TOOL;
-        return result;
+        return ToolProcess(-1, -1, -1);
     }
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
-                char buffer[4096];
-                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0) {
-                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
-                } else {
-                    close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open_count;
-                }
-            }
-        }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    EXPECT_FALSE(SanitizerReport(result.err)) << result.err;
-    return result;
+    return ToolProcess(pid, out_pipe[0], err_pipe[0]);
 }
 
 void TestDevice::BootWithSuite() const {

@@ -4,6 +4,7 @@
 // where the tests' own programs are, unless the test asks for a device as a person gets it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,32 @@ struct ToolResult {
 };
 
 inline constexpr char kOwnerPassword[] = "secret1";
+
+// A run of the tool that goes on while the test acts: what it writes is read as it comes.
+class ToolProcess {
+  public:
+    ToolProcess(int pid, int out_fd, int err_fd);
+    ToolProcess(ToolProcess&& other) noexcept;
+    ToolProcess& operator=(ToolProcess&&) = delete;
+    // A run not finished is killed.
+    ~ToolProcess();
+
+    // Reads until `done` holds for what the tool wrote on stderr so far, the tool ends, or
+    // `timeout` passes; what it wrote on stderr.
+    std::string ReadErrorUntil(const std::function<bool(const std::string&)>& done,
+                               std::chrono::milliseconds timeout);
+    // Reads to the end and waits for the tool's exit.
+    ToolResult Finish();
+
+  private:
+    // Reads what is there (waiting up to `timeout_ms`, -1: until something comes); false once
+    // both outputs have ended.
+    bool Pump(int timeout_ms);
+
+    int pid_;
+    int fds_[2];
+    ToolResult result_;
+};
 
 // Whether `screen` (what `handheld screen` prints) is the shell's Start screen: what the device
 // shows when no program's window is in front.
@@ -38,6 +65,11 @@ class TestDevice {
 
     // Runs `handheld --root ROOT ARGS...` and returns its exit code and output.
     ToolResult Tool(std::vector<std::string> args) const;
+    // The same with its stdout on a terminal, as a person at a shell runs it: the verbs that act
+    // on the screen then print the screen they leave.
+    ToolResult OnTerminal(std::vector<std::string> args) const;
+    // Starts `handheld --root ROOT ARGS...` and returns while it runs.
+    ToolProcess Launch(std::vector<std::string> args, bool terminal = false) const;
     // `boot --detach --port 0`; fails the test when the device does not come up.
     void Boot() const;
     // `reg get` of one value, its output without the line break ("" when missing).

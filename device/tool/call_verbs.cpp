@@ -6,17 +6,12 @@
 
 #include "daemon_client.h"
 #include "telephone_switch.h"
-#include "verb_options.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
 
 using Json = nlohmann::json;
-
-int Usage() {
-    std::cerr << "usage: handheld [--root DIR] " << kCallUsage << "\n";
-    return kExitUsage;
-}
 
 int Failed(const std::string& message) {
     std::cerr << "handheld call: " << message << "\n";
@@ -43,16 +38,13 @@ std::string Fate(const std::string& outcome, std::optional<int> offered) {
     return *offered == 0 ? "ringing: nobody screens calls" : "ringing: not screened";
 }
 
-int Incoming(std::vector<std::string> words) {
-    const bool withheld = TakeVerbFlag(words, "--withheld");
-    if (words.size() != (withheld ? 1u : 2u)) {
-        return Usage();
-    }
+int Incoming(const std::optional<std::string>& number) {
+    const bool withheld = !number;
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed(client.error());
     }
-    const Json request = withheld ? Json{{"withheld", true}} : Json{{"number", words[1]}};
+    const Json request = withheld ? Json{{"withheld", true}} : Json{{"number", *number}};
     auto answer = client->Post("/api/call/incoming", request);
     if (!answer) {
         return Failed(answer.error());
@@ -64,11 +56,7 @@ int Incoming(std::vector<std::string> words) {
 }
 
 // The call log lives in the device's store: it reads the same with the device off.
-int Log(std::vector<std::string> words) {
-    const bool json = TakeVerbFlag(words, "--json");
-    if (words.size() != 1) {
-        return Usage();
-    }
+int Log(bool json) {
     auto log = daemon::CallLogJson();
     if (!log) {
         return Failed(log.error());
@@ -101,17 +89,27 @@ int Log(std::vector<std::string> words) {
 }  // namespace
 
 int RunCall(Args args) {
-    std::vector<std::string> words = VerbWords(args);
-    if (words.empty()) {
-        return Usage();
+    auto app =
+        VerbApp("call", kCallUsage, "Ring the device with an incoming call, show the call log");
+    app->require_subcommand(1);
+    std::optional<std::string> number;
+    bool withheld = false;
+    bool json = false;
+    CLI::App* incoming = app->add_subcommand("incoming", "a call comes in");
+    auto* from = incoming->add_option("NUMBER", number, "the caller's number");
+    incoming->add_flag("--withheld", withheld, "the caller withholds the number")->excludes(from);
+    CLI::App* log = app->add_subcommand("log", "the calls in and out, oldest first");
+    log->add_flag("--json", json, "as JSON: {\"calls\": [call]}");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    if (words[0] == "incoming") {
-        return Incoming(std::move(words));
+    if (log->parsed()) {
+        return Log(json);
     }
-    if (words[0] == "log") {
-        return Log(std::move(words));
+    if (!number && !withheld) {
+        return UsageError(kCallUsage, "whose call? (NUMBER or --withheld)");
     }
-    return Usage();
+    return Incoming(number);
 }
 
 }  // namespace handheld

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "contacts_api.h"
-#include "verb_options.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
@@ -29,27 +29,28 @@ constexpr OptionField kOptions[] = {
     {"--assistant", "assistant", "assistant"},
 };
 
-int Usage() {
-    std::cerr << "usage: handheld [--root DIR] " << kContactsUsage << "\n";
-    return kExitUsage;
-}
-
 int Failed(const daemon::ApiError& error) {
     std::cerr << "handheld contacts: " << error.message << "\n";
     return error.status == 400 ? kExitUsage : kExitFailed;
 }
 
-// The options given, as contact fields; nullopt (after the usage line) for a bad command line.
-std::optional<Json> TakeFields(std::vector<std::string>& words) {
-    Json fields = Json::object();
-    bool missing = false;
-    for (const OptionField& option : kOptions) {
-        if (auto value = TakeVerbOption(words, option.option, &missing)) {
-            fields[std::string(option.field)] = *value;
-        }
+// The fields' options of `add` and `edit`, read into `values` (one per kOptions entry).
+void AddFieldOptions(CLI::App& app, std::vector<std::optional<std::string>>& values) {
+    values.resize(std::size(kOptions));
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        const OptionField& option = kOptions[i];
+        app.add_option(std::string(option.option), values[i],
+                       "the contact's " + std::string(option.field) + " (\"\" clears it)");
     }
-    if (missing) {
-        return std::nullopt;
+}
+
+// The options given, as contact fields.
+Json Fields(const std::vector<std::optional<std::string>>& values) {
+    Json fields = Json::object();
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        if (values[i]) {
+            fields[std::string(kOptions[i].field)] = *values[i];
+        }
     }
     return fields;
 }
@@ -80,73 +81,65 @@ std::optional<std::int64_t> Id(const std::string& text) {
 }  // namespace
 
 int RunContacts(Args args) {
-    std::vector<std::string> words = VerbWords(args);
-    if (words.empty()) {
-        return Usage();
+    auto app =
+        VerbApp("contacts", kContactsUsage, "List, add, edit and remove the device's contacts");
+    app->require_subcommand(1);
+    bool json = false;
+    std::string id_text;
+    std::vector<std::optional<std::string>> add_values;
+    std::vector<std::optional<std::string>> edit_values;
+    CLI::App* list = app->add_subcommand("list", "the contacts");
+    list->add_flag("--json", json, "as JSON: {\"contacts\": [contact]}");
+    CLI::App* remove = app->add_subcommand("remove", "remove contact ID");
+    remove->add_option("ID", id_text, "the contact's id")->required();
+    CLI::App* add = app->add_subcommand("add", "add a contact (--name needed)");
+    AddFieldOptions(*add, add_values);
+    add->get_option("--name")->required();
+    CLI::App* edit = app->add_subcommand("edit", "change fields of contact ID");
+    edit->add_option("ID", id_text, "the contact's id")->required();
+    AddFieldOptions(*edit, edit_values);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    const std::string action = words[0];
-    if (action == "list") {
-        const bool json = TakeVerbFlag(words, "--json");
-        if (words.size() != 1) {
-            return Usage();
-        }
-        auto list = daemon::ListContactsJson();
-        if (!list) {
-            return Failed(list.error());
+    if (list->parsed()) {
+        auto contacts = daemon::ListContactsJson();
+        if (!contacts) {
+            return Failed(contacts.error());
         }
         if (json) {
-            std::cout << list->dump(2) << "\n";
+            std::cout << contacts->dump(2) << "\n";
             return kExitOk;
         }
-        const Json& contacts = (*list)["contacts"];
-        if (contacts.empty()) {
+        const Json& all = (*contacts)["contacts"];
+        if (all.empty()) {
             std::cout << "no contacts\n";
         }
-        for (const Json& contact : contacts) {
+        for (const Json& contact : all) {
             PrintContact(contact);
         }
         return kExitOk;
     }
-    if (action == "remove") {
-        if (words.size() != 2) {
-            return Usage();
-        }
-        const auto id = Id(words[1]);
+    std::optional<std::int64_t> id;
+    if (remove->parsed() || edit->parsed()) {
+        id = Id(id_text);
         if (!id) {
-            return Usage();
+            return UsageError(kContactsUsage);
         }
+    }
+    if (remove->parsed()) {
         if (auto removed = daemon::RemoveContact(*id); !removed) {
             return Failed(removed.error());
         }
         std::cout << "removed contact " << *id << "\n";
         return kExitOk;
     }
-    if (action == "add" || action == "edit") {
-        auto fields = TakeFields(words);
-        const std::size_t expected_words = action == "add" ? 1 : 2;
-        if (!fields || words.size() != expected_words) {
-            return Usage();
-        }
-        if (action == "add" && !fields->contains("name")) {
-            return Usage();
-        }
-        daemon::ApiAnswer contact;
-        if (action == "add") {
-            contact = daemon::AddContact(*fields);
-        } else {
-            const auto id = Id(words[1]);
-            if (!id) {
-                return Usage();
-            }
-            contact = daemon::EditContact(*id, *fields);
-        }
-        if (!contact) {
-            return Failed(contact.error());
-        }
-        PrintContact(*contact);
-        return kExitOk;
+    const daemon::ApiAnswer contact = add->parsed() ? daemon::AddContact(Fields(add_values))
+                                                    : daemon::EditContact(*id, Fields(edit_values));
+    if (!contact) {
+        return Failed(contact.error());
     }
-    return Usage();
+    PrintContact(*contact);
+    return kExitOk;
 }
 
 }  // namespace handheld

@@ -24,7 +24,7 @@
 #include "platform/host/phone.h"
 #include "platform/host/strings.h"
 #include "root_lock.h"
-#include "whole_number.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
@@ -35,54 +35,17 @@ namespace fs = std::filesystem;
 // How long the tool waits for a daemon to come up or to go away.
 constexpr auto kStartStopTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-// One wait request asks the daemon for this long; the tool asks again until the program ends.
-constexpr int kWaitSliceMs = 10000;
+// One wait request asks the daemon for this long; the tool asks again until the program ends, and
+// says what the program waits for when that changes.
+constexpr int kWaitSliceMs = 2000;
+// The first wait is short: a program that is still running then is said to be waited for.
+constexpr int kFirstWaitSliceMs = 500;
 // `ps --wait` gives up on programs that do not end within this time.
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
-
-int Usage(std::string_view line) {
-    std::cerr << "usage: handheld [--root DIR] " << line << "\n";
-    return kExitUsage;
-}
 
 int Failed(std::string_view verb, const std::string& message) {
     std::cerr << "handheld " << verb << ": " << message << "\n";
     return kExitFailed;
-}
-
-// Takes "--NAME" out of the arguments; true when it was there.
-bool TakeFlag(std::vector<std::string>& args, std::string_view name) {
-    for (auto it = args.begin(); it != args.end(); ++it) {
-        if (*it == name) {
-            args.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Takes "--NAME VALUE" (or "--NAME=VALUE") out of the arguments. A flag without its value is an
-// error (nullopt in `*missing`).
-std::optional<std::string> TakeOption(std::vector<std::string>& args, std::string_view name,
-                                      bool* missing) {
-    for (auto it = args.begin(); it != args.end(); ++it) {
-        if (*it == name) {
-            if (it + 1 == args.end()) {
-                *missing = true;
-                return std::nullopt;
-            }
-            std::string value = *(it + 1);
-            args.erase(it, it + 2);
-            return value;
-        }
-        const std::string prefix = std::string(name) + "=";
-        if (it->starts_with(prefix)) {
-            std::string value = it->substr(prefix.size());
-            args.erase(it);
-            return value;
-        }
-    }
-    return std::nullopt;
 }
 
 std::string Describe(const Json& process) {
@@ -90,18 +53,48 @@ std::string Describe(const Json& process) {
            "] \"" + process.value("command_line", "") + "\"";
 }
 
-// Waits for the process to end; its record, or the error.
-std::expected<Json, std::string> WaitForEnd(DaemonClient& client, const Json& process) {
-    const std::string path = "/api/processes/" + std::to_string(process.value("id", 0ULL)) +
-                             "?wait=" + std::to_string(kWaitSliceMs);
+// Whether the device is locked: an authentication is pending (GET /api/screen's "locked").
+std::expected<bool, std::string> DeviceLocked(DaemonClient& client) {
+    auto screen = client.Get("/api/screen");
+    if (!screen) {
+        return std::unexpected(screen.error());
+    }
+    return screen->value("locked", false);
+}
+
+// What a program that has not ended yet waits for, in words; "" for nothing worth saying.
+std::string Waiting(DaemonClient& client, const Json& process, bool say_running) {
+    const std::string who =
+        process.value("program", "?") + " [pid " + std::to_string(process.value("pid", 0)) + "]";
+    if (const auto locked = DeviceLocked(client); locked && *locked) {
+        return who + " is waiting for the device to be unlocked";
+    }
+    return say_running ? who + " is still running; waiting for it to end" : std::string();
+}
+
+// Waits for the process to end; its record, or the error. A program that does not end at once is
+// said (on stderr) to be waited for, and what for: always when it waits for the device to be
+// unlocked, with `say_running` also when it simply runs on.
+std::expected<Json, std::string> WaitForEnd(DaemonClient& client, const Json& process,
+                                            bool say_running) {
+    const std::string path = "/api/processes/" + std::to_string(process.value("id", 0ULL));
+    std::string said;
+    int slice_ms = kFirstWaitSliceMs;
     while (true) {
-        auto answer = client.Get(path);
+        auto answer = client.Get(path + "?wait=" + std::to_string(slice_ms));
         if (!answer) {
             return answer;
         }
         if (!(*answer)["exit_code"].is_null()) {
             return answer;
         }
+        if (const std::string now = Waiting(client, *answer, say_running); now != said) {
+            if (!now.empty()) {
+                std::cerr << now << "\n";
+            }
+            said = now;
+        }
+        slice_ms = kWaitSliceMs;
     }
 }
 
@@ -117,7 +110,7 @@ int ReportStarted(std::string_view verb, DaemonClient& client, const Json& answe
             std::cout << "started " << Describe(process) << "\n";
             continue;
         }
-        auto ended = WaitForEnd(client, process);
+        auto ended = WaitForEnd(client, process, /*say_running=*/true);
         if (!ended) {
             return Failed(verb, ended.error());
         }
@@ -138,10 +131,6 @@ int Trigger(std::string_view verb, const std::string& path, const Json& body, bo
         return Failed(verb, answer.error());
     }
     return ReportStarted(verb, *client, *answer, wait);
-}
-
-std::vector<std::string> Copy(Args args) {
-    return {args.begin(), args.end()};
 }
 
 std::string LastLine(const fs::path& file) {
@@ -213,22 +202,20 @@ int BootDetached(int port) {
 
 }  // namespace
 
-int RunBoot(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool detach = TakeFlag(args, "--detach");
-    const bool detached_child = TakeFlag(args, "--detached-child");
-    bool missing = false;
-    const auto port_text = TakeOption(args, "--port", &missing);
-    if (missing || !args.empty()) {
-        return Usage(kBootUsage);
-    }
+int RunBoot(Args args) {
+    auto app = VerbApp("boot", kBootUsage, "Start the device (in the foreground, or --detach)");
+    bool detach = false;
+    bool detached_child = false;
     int port = daemon::kDefaultPort;
-    if (port_text) {
-        const auto number = ParseWhole<long long>(*port_text);
-        if (!number || *number < 0 || *number > 65535) {
-            return Usage(kBootUsage);
-        }
-        port = static_cast<int>(*number);
+    app->add_flag("--detach", detach,
+                  "run the device in the background and return once it answers");
+    // How a detached device's own process is started (BootDetached).
+    app->add_flag("--detached-child", detached_child)->group("");
+    app->add_option("--port", port, "the port of its page and API on 127.0.0.1 (0: any free one)")
+        ->check(kWholeNumber)
+        ->check(CLI::Range(0, 65535));
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     const fs::path root = platform::DeviceRoot();
     if (daemon::DaemonRunning(root)) {
@@ -244,8 +231,9 @@ int RunBoot(Args raw) {
 }
 
 int RunStop(Args args) {
-    if (!args.empty()) {
-        return Usage(kStopUsage);
+    auto app = VerbApp("stop", kStopUsage, "Stop the running device");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     auto client = DaemonClient::Connect();
     if (!client) {
@@ -267,21 +255,48 @@ int RunStop(Args args) {
 }
 
 int RunStatus(Args args) {
-    if (!args.empty()) {
-        return Usage(kStatusUsage);
+    auto app = VerbApp("status", kStatusUsage,
+                       "Whether the device runs, where, and whether it is locked (exit 1: it does "
+                       "not run)");
+    bool json = false;
+    app->add_flag("--json", json,
+                  "as JSON: {\"running\", \"root\", \"locked\", ...} (GET /api/status and more)");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     auto client = DaemonClient::Connect();
     if (!client) {
-        std::cout << "stopped: " << client.error() << "\n";
+        if (json) {
+            std::cout << Json{{"running", false},
+                              {"root", platform::DeviceRoot().string()},
+                              {"why", client.error()}}
+                             .dump(2)
+                      << "\n";
+        } else {
+            std::cout << "stopped: " << client.error() << "\n";
+        }
         return kExitFailed;
     }
     auto status = client->Get("/api/status");
     if (!status) {
         return Failed("status", status.error());
     }
+    const auto locked = DeviceLocked(*client);
+    if (!locked) {
+        return Failed("status", locked.error());
+    }
+    if (json) {
+        Json out = *status;
+        out["running"] = true;
+        out["port"] = client->port();
+        out["locked"] = *locked;
+        std::cout << out.dump(2) << "\n";
+        return kExitOk;
+    }
     std::cout << "running in " << status->value("root", "?")
               << ": http://127.0.0.1:" << client->port() << "/ (pid " << status->value("pid", 0L)
               << ")\n"
+              << (*locked ? "locked: an authentication is pending" : "not locked") << "\n"
               << "device time " << status->value("device_time", "?") << ", radio "
               << status->value("radio", "?") << ", " << status->value("programs", 0)
               << " program(s) running\n";
@@ -291,11 +306,14 @@ int RunStatus(Args args) {
     return kExitOk;
 }
 
-int RunPs(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (!args.empty()) {
-        return Usage(kPsUsage);
+int RunPs(Args args) {
+    auto app = VerbApp("ps", kPsUsage, "The programs the device started, running and ended");
+    bool wait = false;
+    bool json = false;
+    app->add_flag("--wait", wait, "first wait until no program runs (at most 60 s)");
+    app->add_flag("--json", json, "as JSON: {\"processes\": [process]} (GET /api/processes)");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     auto client = DaemonClient::Connect();
     if (!client) {
@@ -315,13 +333,17 @@ int RunPs(Args raw) {
         }
     } while (wait && running((*answer)["processes"]) &&
              std::chrono::steady_clock::now() < deadline);
-    for (const Json& process : (*answer)["processes"]) {
-        std::cout << process.value("started", "?") << " " << Describe(process) << " ("
-                  << process.value("cause", "?") << "): ";
-        if (process["exit_code"].is_null()) {
-            std::cout << "running\n";
-        } else {
-            std::cout << "exit " << process["exit_code"].get<std::uint32_t>() << "\n";
+    if (json) {
+        std::cout << answer->dump(2) << "\n";
+    } else {
+        for (const Json& process : (*answer)["processes"]) {
+            std::cout << process.value("started", "?") << " " << Describe(process) << " ("
+                      << process.value("cause", "?") << "): ";
+            if (process["exit_code"].is_null()) {
+                std::cout << "running\n";
+            } else {
+                std::cout << "exit " << process["exit_code"].get<std::uint32_t>() << "\n";
+            }
         }
     }
     if (wait && running((*answer)["processes"])) {
@@ -333,54 +355,88 @@ int RunPs(Args raw) {
 
 namespace {
 
-// Starts PROGRAM with the rest of `args` as its command line; the started process.
-std::expected<Json, std::string> StartOne(DaemonClient& client, Args args) {
+// Starts PROGRAM with the rest of `words` as its command line; the started process.
+std::expected<Json, std::string> StartOne(DaemonClient& client,
+                                          const std::vector<std::string>& words) {
     std::string command_line;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        command_line += (i > 1 ? " " : "") + args[i];
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        command_line += (i > 1 ? " " : "") + words[i];
     }
-    auto answer = client.Post("/api/run", Json{{"program", args.front()}, {"args", command_line}});
+    auto answer = client.Post("/api/run", Json{{"program", words.front()}, {"args", command_line}});
     if (!answer) {
         return answer;
     }
     return (*answer)["started"].at(0);
 }
 
+// The words of `run` and `start`: PROGRAM and its arguments, given to it as they are (its own
+// options included); nullopt when the verb is done (help, bad words: `*exit`).
+std::optional<std::vector<std::string>> ProgramLine(std::string_view verb, std::string_view usage,
+                                                    std::string_view summary, Args args,
+                                                    int* exit) {
+    auto app = VerbApp(verb, usage, summary);
+    app->prefix_command();
+    if (auto done = ParseVerb(*app, args)) {
+        *exit = *done;
+        return std::nullopt;
+    }
+    std::vector<std::string> words = app->remaining();
+    if (words.empty() || words.front().empty() || words.front().starts_with("-")) {
+        *exit =
+            UsageError(usage, words.empty() ? "which program?" : "not a program: " + words.front());
+        return std::nullopt;
+    }
+    return words;
+}
+
 }  // namespace
 
 int RunProgram(Args args) {
-    if (args.empty() || args.front().empty()) {
-        return Usage(kRunUsage);
+    int exit = kExitOk;
+    const auto words = ProgramLine(
+        "run", kRunUsage,
+        "Start a program of the device with ARGS as its command line, wait for its end and exit "
+        "with its exit code",
+        args, &exit);
+    if (!words) {
+        return exit;
     }
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed("run", client.error());
     }
-    auto started = StartOne(*client, args);
+    auto started = StartOne(*client, *words);
     if (!started) {
         return Failed("run", started.error());
     }
-    auto ended = WaitForEnd(*client, *started);
+    // `run` is waiting by nature: it speaks up only when the program waits for the unlock.
+    auto ended = WaitForEnd(*client, *started, /*say_running=*/false);
     if (!ended) {
         return Failed("run", ended.error());
     }
     const auto code = (*ended)["exit_code"].get<std::uint32_t>();
     if (code > 255) {
         // The host keeps 8 bits of an exit status; say the whole code.
-        std::cerr << "handheld run: " << args.front() << " exit code " << code << "\n";
+        std::cerr << "handheld run: " << words->front() << " exit code " << code << "\n";
     }
     return static_cast<int>(code & 0xFF);
 }
 
 int StartProgram(Args args) {
-    if (args.empty() || args.front().empty()) {
-        return Usage(kStartUsage);
+    int exit = kExitOk;
+    const auto words = ProgramLine(
+        "start", kStartUsage,
+        "Start a program of the device with ARGS as its command line, print its process id, do "
+        "not wait",
+        args, &exit);
+    if (!words) {
+        return exit;
     }
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed("start", client.error());
     }
-    auto started = StartOne(*client, args);
+    auto started = StartOne(*client, *words);
     if (!started) {
         return Failed("start", started.error());
     }
@@ -388,61 +444,111 @@ int StartProgram(Args args) {
     return kExitOk;
 }
 
-int RunEvent(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (args.size() != 1) {
-        return Usage(kEventUsage);
-    }
-    const std::string& name = args.front();
-    if (name != "restart" && !daemon::PlainEventFromName(name)) {
-        return Usage(kEventUsage);
+namespace {
+
+void AddWait(CLI::App& app, bool& wait) {
+    app.add_flag("--wait", wait,
+                 "wait for the programs it starts to end, saying what each waits for (the device "
+                 "to be unlocked ...), and print their exit codes");
+}
+
+}  // namespace
+
+int RunEvent(Args args) {
+    auto app = VerbApp("event", kEventUsage, "Raise a platform event");
+    std::string name;
+    bool wait = false;
+    app->add_option("EVENT", name, "the event")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& event) -> std::string {
+                return event == "restart" || daemon::PlainEventFromName(event)
+                           ? std::string()
+                           : "no event " + event;
+            },
+            "wake|sync-end|net-disconnect|rs232|restart"));
+    AddWait(*app, wait);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     return Trigger("event", "/api/event", Json{{"event", name}}, wait);
 }
 
-int RunCard(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (args.size() != 1 || (args[0] != "insert" && args[0] != "remove")) {
-        return Usage(kCardUsage);
+int RunCard(Args args) {
+    auto app = VerbApp("card", kCardUsage, "Insert or remove the storage card (DSK1:)");
+    std::string action;
+    bool wait = false;
+    app->add_option("ACTION", action, "insert or remove")
+        ->required()
+        ->check(CLI::IsMember({"insert", "remove"}));
+    AddWait(*app, wait);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    return Trigger("card", "/api/device",
-                   Json{{"action", args[0] == "insert" ? "add" : "remove"},
-                        {"name", daemon::kStorageCardName}},
-                   wait);
+    return Trigger(
+        "card", "/api/device",
+        Json{{"action", action == "insert" ? "add" : "remove"}, {"name", daemon::kStorageCardName}},
+        wait);
 }
 
-int RunDevice(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (args.size() != 2 || (args[0] != "add" && args[0] != "remove")) {
-        return Usage(kDeviceUsage);
+int RunDevice(Args args) {
+    auto app = VerbApp("device", kDeviceUsage, "Add or remove a device (DSK1:, WAP1: ...)");
+    std::string action;
+    std::string name;
+    bool wait = false;
+    app->add_option("ACTION", action, "add or remove")
+        ->required()
+        ->check(CLI::IsMember({"add", "remove"}));
+    app->add_option("NAME", name, "letters and digits followed by a colon (DSK1:, WAP1:)")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& device) -> std::string {
+                return daemon::IsValidDeviceName(device)
+                           ? std::string()
+                           : "a device name is letters and digits followed by a colon (DSK1:, "
+                             "WAP1:)";
+            },
+            "NAME"));
+    AddWait(*app, wait);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    if (!daemon::IsValidDeviceName(args[1])) {
-        std::cerr << "handheld device: a device name is letters and digits followed by a colon "
-                     "(DSK1:, WAP1:)\n";
-        return Usage(kDeviceUsage);
-    }
-    return Trigger("device", "/api/device", Json{{"action", args[0]}, {"name", args[1]}}, wait);
+    return Trigger("device", "/api/device", Json{{"action", action}, {"name", name}}, wait);
 }
 
-int RunRadio(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (args.size() == 2 && args[0] == "operator" && !wait) {
-        return Trigger("radio", "/api/radio", Json{{"operator", args[1]}}, false);
+int RunRadio(Args args) {
+    auto app = VerbApp("radio", kRadioUsage, "Switch the phone radio, name the operator");
+    app->require_subcommand(1);
+    bool wait = false;
+    std::string operator_name;
+    CLI::App* on = app->add_subcommand("on", "switch the radio on");
+    CLI::App* off = app->add_subcommand("off", "switch the radio off");
+    AddWait(*on, wait);
+    AddWait(*off, wait);
+    CLI::App* op = app->add_subcommand("operator", "name the network operator");
+    op->add_option("NAME", operator_name, "the operator's name")->required();
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
-        return Usage(kRadioUsage);
+    if (op->parsed()) {
+        return Trigger("radio", "/api/radio", Json{{"operator", operator_name}}, false);
     }
-    return Trigger("radio", "/api/radio", Json{{"on", args[0] == "on"}}, wait);
+    return Trigger("radio", "/api/radio", Json{{"on", on->parsed()}}, wait);
 }
 
-int RunClock(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool wait = TakeFlag(args, "--wait");
-    if (args.empty() && !wait) {
+int RunClock(Args args) {
+    auto app = VerbApp("clock", kClockUsage, "Show or set the device clock");
+    bool wait = false;
+    std::string time_text;
+    CLI::App* set = app->add_subcommand("set", "set the device clock");
+    set->add_option("ISO-TIME", time_text,
+                    "YYYY-MM-DDTHH:MM[:SS] in local time, or ending in Z for UTC")
+        ->required();
+    AddWait(*set, wait);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
+    }
+    if (!set->parsed()) {
         if (auto client = DaemonClient::Connect()) {
             auto answer = client->Get("/api/clock");
             if (!answer) {
@@ -454,17 +560,14 @@ int RunClock(Args raw) {
         std::cout << daemon::FormatDeviceTime(platform::clock::DeviceNowMs()) << "\n";
         return kExitOk;
     }
-    if (args.size() != 2 || args[0] != "set") {
-        return Usage(kClockUsage);
-    }
-    const auto target = daemon::ParseDeviceTime(args[1]);
+    const auto target = daemon::ParseDeviceTime(time_text);
     if (!target) {
-        std::cerr << "handheld clock: not a time: " << args[1]
-                  << " (YYYY-MM-DDTHH:MM[:SS] in local time, or ending in Z for UTC)\n";
-        return Usage(kClockUsage);
+        return UsageError(kClockUsage, "not a time: " + time_text +
+                                           " (YYYY-MM-DDTHH:MM[:SS] in local time, or ending in "
+                                           "Z for UTC)");
     }
     if (daemon::DaemonRunning(platform::DeviceRoot())) {
-        return Trigger("clock", "/api/clock", Json{{"time", args[1]}}, wait);
+        return Trigger("clock", "/api/clock", Json{{"time", time_text}}, wait);
     }
     // A device that is off keeps its clock too: timers that pass meanwhile run at the next boot.
     const std::int64_t host_now =
@@ -478,54 +581,57 @@ int RunClock(Args raw) {
 }
 
 int RunNumber(Args args) {
+    auto app = VerbApp("number", kNumberUsage, "Show or set the phone line's own number");
+    std::string number;
+    CLI::App* set = app->add_subcommand("set", "set the line's own number");
+    set->add_option("NUMBER", number, "the number")->required();
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
+    }
     // The line's own number lives in the device's phone store, so it is set with the device
     // running or not.
-    if (args.empty()) {
-        auto number = platform::phone::OwnNumber();
-        if (!number) {
-            return Failed("number", number.error());
+    if (!set->parsed()) {
+        auto own = platform::phone::OwnNumber();
+        if (!own) {
+            return Failed("number", own.error());
         }
-        std::cout << platform::Utf16ToUtf8(*number) << "\n";
+        std::cout << platform::Utf16ToUtf8(*own) << "\n";
         return kExitOk;
     }
-    if (args.size() != 2 || args[0] != "set") {
-        return Usage(kNumberUsage);
-    }
-    if (auto set = platform::phone::SetOwnNumber(platform::Utf8ToUtf16(args[1])); !set) {
-        return Failed("number", set.error());
+    if (auto done = platform::phone::SetOwnNumber(platform::Utf8ToUtf16(number)); !done) {
+        return Failed("number", done.error());
     }
     return kExitOk;
 }
 
-int RunOwner(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    bool missing = false;
-    const auto name = TakeOption(args, "--name", &missing);
-    const auto email = TakeOption(args, "--email", &missing);
-    if (missing || !name || !email || args.size() != 1 || args[0] != "set") {
-        return Usage(kOwnerUsage);
+int RunOwner(Args args) {
+    auto app = VerbApp("owner", kOwnerUsage, "Set the owner record of the control panel");
+    app->require_subcommand(1);
+    std::string name;
+    std::string email;
+    CLI::App* set = app->add_subcommand("set", "set the owner's name and e-mail address");
+    set->add_option("--name", name, "the owner's name")->required();
+    set->add_option("--email", email, "the owner's e-mail address")->required();
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    if (auto set = daemon::SetOwner(*name, *email); !set) {
-        return Failed("owner", set.error());
+    if (auto done = daemon::SetOwner(name, email); !done) {
+        return Failed("owner", done.error());
     }
     return kExitOk;
 }
 
-int RunLog(Args raw) {
-    std::vector<std::string> args = Copy(raw);
-    const bool follow = TakeFlag(args, "--follow");
-    bool missing = false;
-    const auto tail_text = TakeOption(args, "--tail", &missing);
-    if (missing || !args.empty()) {
-        return Usage(kLogUsage);
-    }
+int RunLog(Args args) {
+    auto app = VerbApp("log", kLogUsage, "Show the device log");
     std::size_t tail = 0;
-    if (tail_text) {
-        const auto number = ParseWhole<long long>(*tail_text);
-        if (!number || *number < 0) {
-            return Usage(kLogUsage);
-        }
-        tail = static_cast<std::size_t>(*number);
+    bool follow = false;
+    bool json = false;
+    app->add_option("--tail", tail, "only the last N lines")->check(kCount);
+    auto* follow_flag =
+        app->add_flag("--follow", follow, "then print new lines as they come, until interrupted");
+    app->add_flag("--json", json, "as JSON: {\"lines\": [\"...\"]}")->excludes(follow_flag);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     std::ifstream in(platform::DeviceLogPath());
     if (!in && !follow) {
@@ -537,6 +643,14 @@ int RunLog(Args raw) {
         if (tail > 0 && lines.size() > tail) {
             lines.pop_front();
         }
+    }
+    if (json) {
+        Json out{{"lines", Json::array()}};
+        for (const std::string& line : lines) {
+            out["lines"].push_back(line);
+        }
+        std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+        return kExitOk;
     }
     for (const std::string& line : lines) {
         std::cout << line << "\n";

@@ -8,8 +8,8 @@ namespace handheld {
 
 inline constexpr std::string_view kBootUsage = "boot [--port N] [--detach]";
 inline constexpr std::string_view kStopUsage = "stop";
-inline constexpr std::string_view kStatusUsage = "status";
-inline constexpr std::string_view kPsUsage = "ps [--wait]";
+inline constexpr std::string_view kStatusUsage = "status [--json]";
+inline constexpr std::string_view kPsUsage = "ps [--wait] [--json]";
 inline constexpr std::string_view kRunUsage = "run PROGRAM [ARGS...]";
 inline constexpr std::string_view kStartUsage = "start PROGRAM [ARGS...]";
 inline constexpr std::string_view kEventUsage =
@@ -20,7 +20,7 @@ inline constexpr std::string_view kRadioUsage = "radio on|off [--wait] | radio o
 inline constexpr std::string_view kClockUsage = "clock | clock set ISO-TIME [--wait]";
 inline constexpr std::string_view kNumberUsage = "number | number set NUMBER";
 inline constexpr std::string_view kOwnerUsage = "owner set --name NAME --email EMAIL";
-inline constexpr std::string_view kLogUsage = "log [--tail N] [--follow]";
+inline constexpr std::string_view kLogUsage = "log [--tail N] [--follow | --json]";
 
 int RunBoot(Args args);
 int RunStop(Args args);

@@ -7,6 +7,7 @@
 
 #include "platform/host/device_messages.h"
 #include "platform/host/strings.h"
+#include "screen_json.h"
 
 namespace handheld {
 namespace {
@@ -60,8 +61,7 @@ std::string PageName(int template_id) {
 }
 
 std::string Text(const Json& node, const char* field) {
-    const auto it = node.find(field);
-    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return TextOf(node, field);
 }
 
 std::size_t Units(const std::string& utf8) {
@@ -127,22 +127,6 @@ bool HasSoftKey(const Json& screen, const std::string& label) {
         }
     }
     return false;
-}
-
-// The control `id` of a window's snapshot, depth first.
-const Json* FindControl(const Json& node, int id) {
-    if (node.value("id", 0) == id) {
-        return &node;
-    }
-    if (const auto children = node.find("children");
-        children != node.end() && children->is_array()) {
-        for (const Json& child : *children) {
-            if (const Json* found = FindControl(child, id)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
 }
 
 class FirstRun {

@@ -22,6 +22,7 @@
 #include "reg_path.h"
 #include "reg_tree.h"
 #include "regedit_format.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
@@ -562,15 +563,30 @@ int RunReg(Args args) {
     struct Sub {
         std::string_view name;
         int (*run)(Args);
+        std::string_view summary;
     };
-    static constexpr Sub kSubs[] = {{"get", Get},    {"set", Set},       {"delete", Delete},
-                                    {"dump", Dump},  {"export", Export}, {"import", Import},
-                                    {"check", Check}};
-    if (!args.empty()) {
-        for (const Sub& sub : kSubs) {
-            if (sub.name == args.front()) {
-                return sub.run(args.subspan(1));
-            }
+    static constexpr Sub kSubs[] = {
+        {"get", Get, "print a value's data"},
+        {"set", Set, "write a value (TYPE REG_SZ, REG_DWORD, ...; --bytes N: exactly N bytes)"},
+        {"delete", Delete, "delete a key with everything under it, or one value"},
+        {"dump", Dump, "list keys and values (all, or under KEY)"},
+        {"export", Export, "write REGEDIT4 text to FILE (- for stdout)"},
+        {"import", Import, "read REGEDIT4 text from FILE (- for stdin)"},
+        {"check", Check, "check the whole registry file for damage"}};
+    // CLI11 picks the subcommand and answers --help; each subcommand reads its own words.
+    auto app = VerbApp("reg", kRegUsage, "Read, change, export and import the device's registry");
+    app->require_subcommand(1);
+    for (const Sub& sub : kSubs) {
+        app->add_subcommand(std::string(sub.name), std::string(sub.summary))->prefix_command();
+    }
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
+    }
+    for (const Sub& sub : kSubs) {
+        const CLI::App* chosen = app->get_subcommand(std::string(sub.name));
+        if (chosen->parsed()) {
+            const std::vector<std::string> words = chosen->remaining();
+            return sub.run(words);
         }
     }
     return Usage(kRegUsage);

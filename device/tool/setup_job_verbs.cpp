@@ -14,6 +14,7 @@
 #include "platform/host/process.h"
 #include "platform/host/strings.h"
 #include "setup_verbs.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
@@ -31,11 +32,6 @@ constexpr int kLongestWaitMs = 20000;
 constexpr char kTarvel[] = "tarvel.exe";
 constexpr int kUninstallTemplate = 138;
 constexpr int kUninstallPasswordEdit = 1306;
-
-int Usage(std::string_view line) {
-    std::cerr << "usage: handheld [--root DIR] " << line << "\n";
-    return kExitUsage;
-}
 
 int Failed(std::string_view verb, const std::string& message) {
     std::cerr << "handheld " << verb << ": " << message << "\n";
@@ -201,17 +197,17 @@ int ConfirmRemoval(DaemonClient& device, const std::string& password) {
 }  // namespace
 
 int RunInstall(Args args) {
-    fs::path source = HANDHELD_PROGRAM_DIR;
+    auto app = VerbApp("install", kInstallUsage,
+                       "Install the suite into the device; with the device running, its setup "
+                       "library runs tarvel's first run on the screen");
+    std::string from = HANDHELD_PROGRAM_DIR;
     bool wait = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--wait") {
-            wait = true;
-        } else if (args[i] == "--from" && i + 1 < args.size()) {
-            source = args[++i];
-        } else {
-            return Usage(kInstallUsage);
-        }
+    app->add_option("--from", from, "the folder of the suite's programs (default: this build's)");
+    app->add_flag("--wait", wait, "follow the installation to its end");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
+    const fs::path source = from;
     auto device = DaemonClient::Connect();
     if (!device) {
         // The setup library's Install_Exit waits for tarvel's first run on a screen: without a
@@ -245,16 +241,15 @@ int RunInstall(Args args) {
 }
 
 int RunUninstall(Args args) {
+    auto app = VerbApp("uninstall", kUninstallUsage,
+                       "Remove the suite from the device; its setup library asks for the "
+                       "password on the screen");
     bool wait = false;
     std::optional<std::string> password;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--wait") {
-            wait = true;
-        } else if (args[i] == "--password" && i + 1 < args.size() && !password) {
-            password = args[++i];
-        } else {
-            return Usage(kUninstallUsage);
-        }
+    app->add_option("--password", password, "type this password into the uninstall dialog");
+    app->add_flag("--wait", wait, "follow the removal to its end");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     auto device = DaemonClient::Connect();
     if (!device) {

@@ -12,6 +12,7 @@
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
 #include "reg_tree.h"
+#include "verb_parser.h"
 
 namespace handheld {
 namespace {
@@ -24,11 +25,6 @@ const reg::KeyPath kSuiteStore{HKEY_LOCAL_MACHINE, u"SOFTWARE\\Pelmora\\Tarvel"}
 // The longest entry typed: an input carries at most kLongestTypedText, and the Backspaces that
 // clear a field before it is typed into take room too.
 constexpr std::size_t kLongestEntry = platform::device_link::kLongestTypedText / 2;
-
-int Usage(std::string_view line) {
-    std::cerr << "usage: handheld [--root DIR] " << line << "\n";
-    return kExitUsage;
-}
 
 int Failed(std::string_view verb, const std::string& message) {
     std::cerr << "handheld " << verb << ": " << message << "\n";
@@ -82,31 +78,24 @@ struct Undo {
 }  // namespace
 
 int RunProvision(Args args) {
-    std::optional<std::string> password, name, email, phone;
+    auto app = VerbApp("provision", kProvisionUsage,
+                       "Set the running device up through tarvel's first run on its screen");
+    std::string password, name, email;
+    std::optional<std::string> phone;
     bool force = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--force") {
-            force = true;
-            continue;
-        }
-        std::optional<std::string>* target = word == "--password"      ? &password
-                                             : word == "--owner-name"  ? &name
-                                             : word == "--owner-email" ? &email
-                                             : word == "--phone"       ? &phone
-                                                                       : nullptr;
-        if (target == nullptr || i + 1 >= args.size() || target->has_value()) {
-            return Usage(kProvisionUsage);
-        }
-        *target = args[++i];
-    }
-    if (!password || !name || !email) {
-        return Usage(kProvisionUsage);
+    app->add_option("--password", password, "the owner's password")->required();
+    app->add_option("--owner-name", name, "the owner's name")->required();
+    app->add_option("--owner-email", email, "the owner's e-mail address")->required();
+    app->add_option("--phone", phone, "the line's own number, set first");
+    app->add_flag("--force", force,
+                  "set up a device that is set up already: its settings store goes first");
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
     // What the pages accept is theirs to say; the tool refuses only what it cannot type.
     for (const auto& [what, text] :
-         {std::pair{"the password", *password}, std::pair{"the owner name", *name},
-          std::pair{"the e-mail address", *email}}) {
+         {std::pair{"the password", password}, std::pair{"the owner name", name},
+          std::pair{"the e-mail address", email}}) {
         if (auto problem = Untypable(what, text)) {
             return Failed("provision", *problem);
         }
@@ -152,7 +141,7 @@ int RunProvision(Args args) {
         undo.store = std::move(saved);
     }
 
-    auto done = DriveFirstRun(*device, FirstRunEntries{*password, *name, *email});
+    auto done = DriveFirstRun(*device, FirstRunEntries{password, name, email});
     if (!done) {
         if (done.error().completed) {
             return Failed("provision", done.error().message);
@@ -162,8 +151,8 @@ int RunProvision(Args args) {
                                        (problems.empty() ? "; nothing was written" : problems));
     }
     std::cout << "provisioned " << platform::DeviceRoot().string() << " through tarvel's first run"
-              << " (tarvel.exe [pid " << done->pid << "], exit 0): owner " << *name << " <"
-              << *email << ">, the device page showed the number \"" << done->phone_shown << "\"\n";
+              << " (tarvel.exe [pid " << done->pid << "], exit 0): owner " << name << " <" << email
+              << ">, the device page showed the number \"" << done->phone_shown << "\"\n";
     return kExitOk;
 }
 

@@ -8,18 +8,13 @@
 #include "platform/host/strings.h"
 #include "secure_request.h"
 #include "sms_centre.h"
-#include "verb_options.h"
+#include "verb_parser.h"
 #include "whole_number.h"
 
 namespace handheld {
 namespace {
 
 using Json = nlohmann::json;
-
-int Usage() {
-    std::cerr << "usage: handheld [--root DIR] " << kSmsUsage << "\n";
-    return kExitUsage;
-}
 
 int Failed(const std::string& message) {
     std::cerr << "handheld sms: " << message << "\n";
@@ -72,11 +67,7 @@ void PrintInboxMessage(const Json& message) {
 }
 
 // The outbox and the inbox live in the device's store: they read the same with the device off.
-int List(std::vector<std::string> words, bool outbox) {
-    const bool json = TakeVerbFlag(words, "--json");
-    if (words.size() != 1) {
-        return Usage();
-    }
+int List(bool outbox, bool json) {
     auto list = outbox ? daemon::OutboxListJson() : daemon::InboxListJson();
     if (!list) {
         return Failed(list.error());
@@ -95,15 +86,12 @@ int List(std::vector<std::string> words, bool outbox) {
     return kExitOk;
 }
 
-int Receive(const std::vector<std::string>& words) {
-    if (words.size() != 3) {
-        return Usage();
-    }
+int Receive(const std::string& from, const std::string& text) {
     auto client = DaemonClient::Connect();
     if (!client) {
         return Failed(client.error());
     }
-    auto answer = client->Post("/api/sms/receive", Json{{"from", words[1]}, {"text", words[2]}});
+    auto answer = client->Post("/api/sms/receive", Json{{"from", from}, {"text", text}});
     if (!answer) {
         return Failed(answer.error());
     }
@@ -133,40 +121,24 @@ std::optional<std::int64_t> Stamp(const std::string& text) {
 
 // Builds the message a sender sends; the stamp defaults to the device clock, so that the request
 // falls within the device's window.
-int Secure(std::vector<std::string> words) {
-    bool missing = false;
-    const auto password = TakeVerbOption(words, "--password", &missing);
-    const auto stamp_text = TakeVerbOption(words, "--stamp", &missing);
-    if (missing || !password) {
-        return Usage();
-    }
+int Secure(const std::string& password, const std::optional<std::string>& stamp_text,
+           bool note_request, const std::string& note) {
     std::optional<std::int64_t> stamp = platform::clock::DeviceNowMs() / 1000;
     if (stamp_text) {
         stamp = Stamp(*stamp_text);
         if (!stamp) {
-            std::cerr << "handheld sms: the stamp is seconds since 1970-01-01 UTC\n";
-            return Usage();
+            return UsageError(kSmsUsage, "the stamp is seconds since 1970-01-01 UTC");
         }
     }
-    sms_qz::RequestType type = sms_qz::RequestType::Lock;
-    std::string note;
-    if (words.size() == 2 && words[1] == "lock") {
-        type = sms_qz::RequestType::Lock;
-    } else if (words.size() == 3 && words[1] == "note") {
-        type = sms_qz::RequestType::Note;
-        note = words[2];
-    } else {
-        return Usage();
+    const sms_qz::RequestType type =
+        note_request ? sms_qz::RequestType::Note : sms_qz::RequestType::Lock;
+    if (password.empty()) {
+        return UsageError(kSmsUsage, "the password is empty");
     }
-    if (password->empty()) {
-        std::cerr << "handheld sms: the password is empty\n";
-        return Usage();
-    }
-    auto message = sms_qz::BuildSecureRequest(platform::Utf8ToUtf16(*password), type, *stamp,
+    auto message = sms_qz::BuildSecureRequest(platform::Utf8ToUtf16(password), type, *stamp,
                                               platform::Utf8ToUtf16(note));
     if (!message) {
-        std::cerr << "handheld sms: " << message.error() << "\n";
-        return Usage();
+        return UsageError(kSmsUsage, message.error());
     }
     std::cout << platform::Utf16ToUtf8(*message) << "\n";
     return kExitOk;
@@ -175,21 +147,44 @@ int Secure(std::vector<std::string> words) {
 }  // namespace
 
 int RunSms(Args args) {
-    std::vector<std::string> words = VerbWords(args);
-    if (words.empty()) {
-        return Usage();
+    auto app = VerbApp("sms", kSmsUsage,
+                       "Receive a message, show the outbox and inbox, build a secure request");
+    app->require_subcommand(1);
+    std::string from, text, password, note;
+    std::optional<std::string> stamp;
+    bool json = false;
+    CLI::App* receive =
+        app->add_subcommand("receive", "a message comes in: the Inbox's rule clients get it");
+    receive->add_option("FROM", from, "the sender's number")->required();
+    receive->add_option("TEXT", text, "the message")->required();
+    CLI::App* outbox = app->add_subcommand("outbox", "the messages the device sent");
+    CLI::App* inbox = app->add_subcommand("inbox", "the messages no rule client claimed");
+    for (CLI::App* list : {outbox, inbox}) {
+        list->add_flag("--json", json, "as JSON: {\"messages\": [message]}");
     }
-    if (words[0] == "receive") {
-        return Receive(words);
+    CLI::App* secure = app->add_subcommand(
+        "secure", "print the message a sender sends for a secure remote request");
+    secure->require_subcommand(1);
+    secure->add_option("--password", password, "the device's password")->required();
+    secure->add_option("--stamp", stamp,
+                       "seconds since 1970-01-01 UTC (default: the device clock's now)");
+    CLI::App* lock = secure->add_subcommand("lock", "a lock request");
+    CLI::App* note_request = secure->add_subcommand("note", "a note request");
+    note_request->add_option("TEXT", note, "the note")->required();
+    // The request's options may come after its kind too ("secure lock --password P").
+    for (CLI::App* kind : {lock, note_request}) {
+        kind->fallthrough();
     }
-    if (words[0] == "outbox" || words[0] == "inbox") {
-        const bool outbox = words[0] == "outbox";
-        return List(std::move(words), outbox);
+    if (auto done = ParseVerb(*app, args)) {
+        return *done;
     }
-    if (words[0] == "secure") {
-        return Secure(std::move(words));
+    if (receive->parsed()) {
+        return Receive(from, text);
     }
-    return Usage();
+    if (outbox->parsed() || inbox->parsed()) {
+        return List(outbox->parsed(), json);
+    }
+    return Secure(password, stamp, note_request->parsed(), note);
 }
 
 }  // namespace handheld

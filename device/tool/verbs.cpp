@@ -1,7 +1,10 @@
 #include "verbs.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "platform/host/device_root.h"
 #include "device_verbs.h"
@@ -14,6 +17,8 @@
 
 namespace handheld {
 namespace {
+
+constexpr std::string_view kToolUsage = "usage: handheld [--root DIR] VERB [ARGS]";
 
 int Help(Args);
 
@@ -43,7 +48,10 @@ constexpr std::array kVerbs = {
     Verb{"screen", kScreenUsage, "what the device's screen shows (message boxes included)",
          RunScreen},
     Verb{"click", kClickUsage, "tap a control of the window in front", RunClick},
-    Verb{"type", kTypeUsage, "tap a control and type into it (or type into the focus)", RunType},
+    Verb{"type", kTypeUsage,
+         "tap a control and type into it (or type into the focus); --replace: over its text",
+         RunType},
+    Verb{"clear", kClearUsage, "take away the text a control holds", RunClear},
     Verb{"pick", kPickUsage, "choose item ITEM (from 0) of a combo or list box", RunPick},
     Verb{"menu", kMenuUsage, "choose a soft key or menu item", RunMenu},
     Verb{"tap", kTapUsage, "tap the screen at a pixel", RunTap},
@@ -61,8 +69,10 @@ constexpr std::array kVerbs = {
 int Help(Args) {
     std::cout
         << "handheld: the emulated handheld's front door\n\n"
-           "usage: handheld [--root DIR] VERB [ARGS]\n\n"
-           "The device lives in DIR (default: $HANDHELD_ROOT, else ~/.local/share/handheld).\n\n"
+        << kToolUsage
+        << "\n\n"
+           "The device lives in DIR (default: $HANDHELD_ROOT, else ~/.local/share/handheld).\n"
+           "Every verb says more with --help (handheld VERB --help).\n\n"
            "verbs:\n";
     for (const Verb& verb : kVerbs) {
         std::cout << "  " << verb.usage << "\n      " << verb.summary << "\n";
@@ -77,31 +87,42 @@ std::span<const Verb> AllVerbs() {
 }
 
 int RunTool(Args args) {
-    while (!args.empty() && args.front().starts_with("--")) {
-        if (args.front() == "--root" && args.size() >= 2) {
-            platform::SetDeviceRoot(args[1]);
-            args = args.subspan(2);
-        } else if (args.front().starts_with("--root=")) {
-            platform::SetDeviceRoot(args.front().substr(7));
-            args = args.subspan(1);
-        } else if (args.front() == "--help") {
-            return Help(args);
-        } else {
-            std::cerr << "handheld: unknown option " << args.front() << "\n";
-            std::cerr << "usage: handheld [--root DIR] VERB [ARGS]\n";
-            return kExitUsage;
-        }
+    // The tool's own options come before the verb; the verb reads the rest.
+    CLI::App app{"handheld: the emulated handheld's front door", "handheld"};
+    app.set_help_flag();
+    app.prefix_command();
+    std::string root;
+    bool help = false;
+    app.add_option("--root", root, "the device's folder");
+    app.add_flag("-h,--help", help);
+    std::vector<std::string> words(args.rbegin(), args.rend());
+    try {
+        app.parse(words);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "handheld: " << error.what() << "\n" << kToolUsage << "\n";
+        return kExitUsage;
     }
-    if (args.empty()) {
-        Help(args);
+    if (help) {
+        return Help({});
+    }
+    if (app.count("--root") > 0) {
+        platform::SetDeviceRoot(root);
+    }
+    const std::vector<std::string> rest = app.remaining();
+    if (rest.empty()) {
+        Help({});
+        return kExitUsage;
+    }
+    if (rest.front().starts_with("-")) {
+        std::cerr << "handheld: unknown option " << rest.front() << "\n" << kToolUsage << "\n";
         return kExitUsage;
     }
     for (const Verb& verb : kVerbs) {
-        if (verb.name == args.front()) {
-            return verb.run(args.subspan(1));
+        if (verb.name == rest.front()) {
+            return verb.run(Args(rest).subspan(1));
         }
     }
-    std::cerr << "handheld: unknown verb '" << args.front() << "' (try: handheld help)\n";
+    std::cerr << "handheld: unknown verb '" << rest.front() << "' (try: handheld help)\n";
     return kExitUsage;
 }
 
