@@ -242,6 +242,30 @@ ApiServer::ApiServer(ApiServerLimits limits, std::function<void(std::string_view
     }
 }
 
+int ApiServer::BindLoopback(int port) {
+    const int bound =
+        port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        return -1;
+    }
+    // The server library listens with a queue of 5 and keeps its socket to itself: find the
+    // listening socket by its address and listen again with the system's longest queue.
+    for (int fd = 0; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t address_size = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_size) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == bound &&
+            address.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
+            ::listen(fd, SOMAXCONN);
+            break;
+        }
+    }
+    return bound;
+}
+
 ApiServer::~ApiServer() {
     Close();
     for (const int fd : wake_) {

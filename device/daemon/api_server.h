@@ -37,6 +37,11 @@ struct ApiServerLimits {
 
 class ApiServer : public httplib::Server {
   public:
+    // Binds 127.0.0.1:`port` (0: any free port) and answers the port, or -1. The listening queue
+    // holds as many waiting connections as the system allows, so that a burst of clients is
+    // queued by the kernel, not made to retry their connects, while the listener catches up.
+    int BindLoopback(int port);
+
     // `log` gets a line for each connection refused.
     ApiServer(ApiServerLimits limits, std::function<void(std::string_view)> log);
     ~ApiServer() override;

@@ -151,9 +151,7 @@ int RunDaemon(const DaemonOptions& options) {
 
     ApiServer server(ApiServerLimits{.longest_request = kLongestRequest},
                      [&root](std::string_view line) { DaemonLog(root, line); });
-    const int port = options.port == 0
-                         ? server.bind_to_any_port("127.0.0.1")
-                         : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = server.BindLoopback(options.port);
     if (port <= 0) {
         DaemonLog(root, "cannot boot: port " + std::to_string(options.port) +
                             " on 127.0.0.1 is in use (choose another with --port)");
