@@ -12,6 +12,8 @@ void IndexRoute(DeviceContext& device, const httplib::Request& request,
                 httplib::Response& response);
 void PageFileRoute(DeviceContext& device, const httplib::Request& request,
                    httplib::Response& response);
+// The TrueType files the platform measures text with, so that the page draws with the same.
+void FontRoute(DeviceContext& device, const httplib::Request& request, httplib::Response& response);
 ApiAnswer RegistryRoute(DeviceContext& device, const httplib::Request& request);
 void ResourceRoute(DeviceContext& device, const httplib::Request& request,
                    httplib::Response& response);

@@ -18,7 +18,8 @@ std::u16string TrimRight(std::u16string s) {
     return s;
 }
 
-// '&' marks the next character as a mnemonic and is not shown; "&&" shows one '&'.
+}  // namespace
+
 std::u16string StripPrefixes(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -34,6 +35,8 @@ std::u16string StripPrefixes(std::u16string_view text) {
     }
     return out;
 }
+
+namespace {
 
 // Greedy breaking of one paragraph at blanks. Text advances add up (nothing is kerned), so a
 // line's advance grows by the blanks and the word that join it.
@@ -191,6 +194,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
             const int line_top = top + static_cast<int>(i) * m.height;
             if ((format & DT_NOCLIP) || (line_top < box_height && line_top + m.height > 0)) {
                 op.lines.push_back(lines[i]);
+                op.line_widths.push_back(TextWidth(lines[i], m));
             }
         }
         w->painted.push_back(std::move(op));

@@ -76,6 +76,8 @@ std::optional<user::FontRef> FontRefOf(HFONT font);
 Advance TextAdvance(std::u16string_view text, const Metrics& metrics);
 // The whole pixels a text covers: its advance rounded up.
 int TextWidth(std::u16string_view text, const Metrics& metrics);
+// A text as shown: '&' marks the next character as a mnemonic and is not shown; "&&" shows one.
+std::u16string StripPrefixes(std::u16string_view text);
 // Lines of a text as DrawTextW breaks them: at line breaks unless DT_SINGLELINE, and with
 // DT_WORDBREAK at blanks so that each line fits `width` (a word longer than that keeps a line of
 // its own). Trailing blanks of a line are not part of it.

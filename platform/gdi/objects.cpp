@@ -156,6 +156,7 @@ std::optional<user::FontRef> FontRefOf(HFONT font) {
     ref.pitch_and_family = f->font.lfPitchAndFamily;
     ref.char_height = m.char_height;
     ref.average_width = m.ave_width;
+    ref.line_height = m.height;
     return ref;
 }
 
