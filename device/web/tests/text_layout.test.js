@@ -89,7 +89,7 @@ function pageBreaks(ui, text) {
 async function checkLockScreen(ui, what) {
   await ui.waitFor(LOCK);
   await ui.evaluate(() => document.fonts.ready.then(() => true));
-  const texts = brokenTexts(JSON.parse(device.tool('screen', '--json')));
+  const texts = brokenTexts(JSON.parse(device.tool('screen', '--json')).screen);
   assert.ok(texts.length > 0, `${what}: the platform broke some text`);
   for (const text of texts) {
     const name = `${what}: control ${text.id}${text.painted === undefined ? '' : ' (painted)'}`;
@@ -127,11 +127,15 @@ test('the page breaks and measures text as the platform does', async () => {
   await ui.click('#hardware button', { text: 'Power (wake)' });
   const clock = await checkLockScreen(ui, 'the clock');
   assert.ok(clock.some((t) => t.painted !== undefined), 'the clock is painted text');
-  // The title bar's clock shows whole.
-  assert.ok(await ui.evaluate(() => {
+  // The title bar's clock shows whole: the time with its AM or PM, all of it in view.
+  const titleClock = await ui.evaluate(() => {
     const c = document.querySelector('#screen .title-bar .clock');
-    return c.textContent.length > 0 && c.scrollWidth <= c.clientWidth;
-  }), 'the title-bar clock is not cut');
+    const bar = document.querySelector('#screen .title-bar').getBoundingClientRect();
+    const r = c.getBoundingClientRect();
+    return { text: c.textContent, whole: c.scrollWidth <= c.clientWidth && r.right <= bar.right };
+  });
+  assert.equal(titleClock.text, '8:00 PM');
+  assert.ok(titleClock.whole, 'the title-bar clock is not cut');
   await ui.screenshot('#screen-box', 'text-layout-clock.png');
 
   await ui.focus('#screen');
