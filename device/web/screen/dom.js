@@ -24,6 +24,14 @@ export function fontCss(font) {
   return `${font.italic ? 'italic ' : ''}${font.weight || 400} ${size}px/${lineHeight}px ${FACES}`;
 }
 
+// The bold file's outlines are drawn thin; a stroke thickens them without moving a glyph, so the
+// lines keep the widths the platform measured. None for regular weights, and nothing to say
+// (inherited, like the font) for no font.
+export function boldStroke(font) {
+  if (!font) return null;
+  return (font.weight || 400) >= 600 ? '0.3px' : '0';
+}
+
 // A control's text alignment ("left", "center", "right") as CSS; left is the sheet's own.
 export function textAlign(align) {
   return align === 'center' || align === 'right' ? align : '';

@@ -1,7 +1,7 @@
 // The windows of a snapshot drawn as elements: each window keeps its element from one snapshot
 // to the next, so nothing flickers. A control's element carries what input needs of it (id,
 // handle, items, selection) in data attributes.
-import { child, cssColor, drop, fontCss, setLines, setStyle, setText, textAlign, withoutPrefix } from './dom.js';
+import { boldStroke, child, cssColor, drop, fontCss, setLines, setStyle, setText, textAlign, withoutPrefix } from './dom.js';
 
 // Controls the keyboard reaches: Enter or Space presses a button or a Start screen shortcut, a
 // combo box opens its list, arrow keys move through a list box, and typing goes into an edit
@@ -66,6 +66,7 @@ export class WindowsView {
     setStyle(element, 'width', `${r.width}px`);
     setStyle(element, 'height', `${r.height}px`);
     setStyle(element, 'font', fontCss(node.font));
+    setStyle(element, 'webkitTextStroke', boldStroke(node.font));
     setStyle(element, 'color', node.colors ? cssColor(node.colors.text) : '');
     setStyle(element, 'backgroundColor', node.colors ? cssColor(node.colors.background) : '');
 
@@ -230,6 +231,7 @@ export class WindowsView {
         if (op.background !== undefined) piece.style.backgroundColor = cssColor(op.background);
         const font = fontCss(op.font);
         if (font) piece.style.font = font;
+        if (font) piece.style.webkitTextStroke = boldStroke(op.font);
         piece.style.textAlign = op.align ?? 'left';
         piece.style.justifyContent = { middle: 'center', bottom: 'flex-end' }[op.valign] ?? 'flex-start';
         for (const line of op.lines?.length ? op.lines : [op.text]) {
