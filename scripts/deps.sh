@@ -15,6 +15,7 @@ HANDHELD_PACKAGES=(
     nlohmann-json3-dev                   # window snapshots as JSON
     libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
     libcli11-dev                         # the handheld tool's verbs and options
+    libfreetype-dev fonts-wine           # text measured with the handheld's Tahoma, served to the page
     chromium chromium-driver nodejs      # the device page's browser tests (playwright-core)
     firefox-esr                          # the same page tests in Firefox (WebDriver BiDi)
 )

@@ -167,6 +167,7 @@ constexpr Route kRoutes[] = {
     {"GET", "/api/setup", "/api/setup", SetupRoute},
     // The page (web_api.h).
     {"GET", "/", "/", nullptr, IndexRoute},
+    {"GET", R"(/fonts/(tahoma|tahomabd)\.ttf)", "/fonts/FONT", nullptr, FontRoute},
     {"GET", R"(/((?!api/)(?:[A-Za-z0-9_-]+/)?[A-Za-z0-9_.-]+))", "/FILE", nullptr, PageFileRoute},
     {"GET", "/api/registry", "/api/registry", RegistryRoute},
     {"POST", "/api/registry", "/api/registry", SetRegistryValueRoute},

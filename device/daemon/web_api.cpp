@@ -12,6 +12,7 @@
 #include "api_requests.h"
 #include "device_keys.h"
 #include "module_images.h"
+#include "platform/host/fonts.h"
 #include "platform/host/process.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
@@ -325,6 +326,19 @@ void IndexRoute(DeviceContext&, const httplib::Request&, httplib::Response& resp
 
 void PageFileRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
     ServeFile(request.matches[1], response);
+}
+
+void FontRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+    const std::filesystem::path file = platform::FontFile(request.matches[1] == "tahomabd");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        ReplyJson(response, std::unexpected(ApiError{
+                                404, "no font file " + file.string() + " (Debian's fonts-wine)"}));
+        return;
+    }
+    std::string body{std::istreambuf_iterator<char>(in), {}};
+    response.set_header("Cache-Control", "max-age=86400");
+    response.set_content(std::move(body), "font/ttf");
 }
 
 }  // namespace handheld::daemon

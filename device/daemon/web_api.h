@@ -12,6 +12,8 @@ void IndexRoute(DeviceContext& device, const httplib::Request& request,
                 httplib::Response& response);
 void PageFileRoute(DeviceContext& device, const httplib::Request& request,
                    httplib::Response& response);
+// The TrueType files the platform measures text with, so that the page draws with the same.
+void FontRoute(DeviceContext& device, const httplib::Request& request, httplib::Response& response);
 ApiAnswer RegistryRoute(DeviceContext& device, const httplib::Request& request);
 // Writes one value, creating its key, and answers it as RegistryRoute lists it.
 ApiAnswer SetRegistryValueRoute(DeviceContext& device, const httplib::Request& request);

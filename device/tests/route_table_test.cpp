@@ -61,8 +61,8 @@ TEST(RouteTableTest, EveryDocumentedRouteIsRegistered) {
 
 // What a documented path's placeholders stand for in a real request.
 std::string Example(std::string path) {
-    const std::pair<std::string, std::string> placeholders[] = {{"ID", "7"},
-                                                                {"FILE", "icons/start.svg"}};
+    const std::pair<std::string, std::string> placeholders[] = {
+        {"ID", "7"}, {"FILE", "icons/start.svg"}, {"FONT", "tahoma.ttf"}};
     for (const auto& [name, value] : placeholders) {
         if (const auto at = path.find(name); at != std::string::npos) {
             path.replace(at, name.size(), value);

@@ -120,7 +120,7 @@ function showClock(device_time) {
   if (time) {
     const [hours, minutes] = time.split(':').map(Number);
     const hour = hours % 12 === 0 ? 12 : hours % 12;
-    view.setClock(`${hour}:${String(minutes).padStart(2, '0')} ${hours < 12 ? 'a' : 'p'}`);
+    view.setClock(`${hour}:${String(minutes).padStart(2, '0')} ${hours < 12 ? 'AM' : 'PM'}`);
   }
 }
 

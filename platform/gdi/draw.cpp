@@ -7,8 +7,6 @@
 namespace platform::gdi {
 namespace {
 
-constexpr int kTabChars = 8;
-
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
@@ -20,7 +18,8 @@ std::u16string TrimRight(std::u16string s) {
     return s;
 }
 
-// '&' marks the next character as a mnemonic and is not shown; "&&" shows one '&'.
+}  // namespace
+
 std::u16string StripPrefixes(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -37,10 +36,15 @@ std::u16string StripPrefixes(std::u16string_view text) {
     return out;
 }
 
-// Greedy breaking of one paragraph at blanks.
+namespace {
+
+// Greedy breaking of one paragraph at blanks. Text advances add up (nothing is kerned), so a
+// line's advance grows by the blanks and the word that join it.
 void BreakParagraph(std::u16string_view para, int width, const Metrics& m,
                     std::vector<std::u16string>& out) {
+    const Advance room = static_cast<Advance>(width) * kAdvanceOne;
     std::u16string line;
+    Advance line_advance = 0;  // a line ends in a word: no blanks trail it
     std::size_t i = 0;
     bool first = true;
     while (i < para.size()) {
@@ -59,26 +63,38 @@ void BreakParagraph(std::u16string_view para, int width, const Metrics& m,
             line += blanks;  // blanks at the end of the paragraph break nothing
             break;
         }
-        std::u16string candidate = line + std::u16string(blanks) + std::u16string(word);
-        if (first || TextWidth(candidate, m) <= width || TrimRight(line).empty()) {
-            line = std::move(candidate);
+        const Advance joined = line_advance + TextAdvance(blanks, m) + TextAdvance(word, m);
+        if (first || joined <= room || TrimRight(line).empty()) {
+            line += blanks;
+            line += word;
+            line_advance = joined;
             first = false;
             continue;
         }
         out.push_back(TrimRight(line));
         line = std::u16string(word);  // the blanks at a break are not shown
+        line_advance = TextAdvance(word, m);
     }
     out.push_back(TrimRight(line));
 }
 
 }  // namespace
 
-int TextWidth(std::u16string_view text, const Metrics& m) {
-    int width = 0;
+Advance TextAdvance(std::u16string_view text, const Metrics& m) {
+    const Advance tab = 8 * (m.face ? m.face->AdvanceOf(u' ') : m.ave_width * kAdvanceOne);
+    Advance advance = 0;
     for (char16_t c : text) {
-        width += (c == u'\t' ? kTabChars : 1) * m.ave_width;
+        if (c == u'\t') {
+            advance += tab;
+        } else {
+            advance += m.face ? m.face->AdvanceOf(c) : m.ave_width * kAdvanceOne;
+        }
     }
-    return width;
+    return advance;
+}
+
+int TextWidth(std::u16string_view text, const Metrics& m) {
+    return static_cast<int>((TextAdvance(text, m) + kAdvanceOne - 1) / kAdvanceOne);
 }
 
 std::vector<std::u16string> BreakLines(std::u16string_view text, int width, UINT format,
@@ -178,6 +194,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
             const int line_top = top + static_cast<int>(i) * m.height;
             if ((format & DT_NOCLIP) || (line_top < box_height && line_top + m.height > 0)) {
                 op.lines.push_back(lines[i]);
+                op.line_widths.push_back(TextWidth(lines[i], m));
             }
         }
         w->painted.push_back(std::move(op));
@@ -248,7 +265,7 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics) {
     metrics->tmDescent = m.height - m.ascent;
     metrics->tmInternalLeading = m.height - m.char_height;
     metrics->tmAveCharWidth = m.ave_width;
-    metrics->tmMaxCharWidth = m.ave_width * 2;
+    metrics->tmMaxCharWidth = m.max_width;
     metrics->tmWeight = m.weight;
     metrics->tmDigitizedAspectX = 96;
     metrics->tmDigitizedAspectY = 96;

@@ -2,6 +2,7 @@
 // and the font model.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/host/gdi_object.h"
 #include "platform/host/screen.h"
+#include "truetype.h"
 
 namespace platform::gdi {
 
@@ -53,20 +55,29 @@ HDC NewDc(HWND hwnd, bool paint);
 DeviceContext* FindDc(HDC dc);
 bool FreeDc(HDC dc);
 
-// The font model (see platform/gdi.h).
+// A font's metrics in pixels, as GetTextMetricsW reports them, and the face that measures its text.
 struct Metrics {
     int char_height = 11;
     int height = 13;
     int ascent = 12;
     int ave_width = 6;
+    int max_width = 12;
     int weight = FW_NORMAL;
+    // Null when the font files cannot be read: every character then advances by ave_width.
+    std::shared_ptr<const ScaledFace> face;
 };
-Metrics ModelMetrics(LONG lf_height, LONG weight);
+// Tahoma at a LOGFONTW height and weight (bold from 600 up), see platform/gdi.h.
+Metrics FontMetrics(LONG lf_height, LONG weight);
 // A font handle's metrics; the system font's for null or an unknown handle.
 Metrics MetricsOf(HFONT font);
 // What the snapshot says of a font: none for null, unknown handles and the system fonts.
 std::optional<user::FontRef> FontRefOf(HFONT font);
+// How far a text advances, unrounded; a tab advances as far as 8 blanks.
+Advance TextAdvance(std::u16string_view text, const Metrics& metrics);
+// The whole pixels a text covers: its advance rounded up.
 int TextWidth(std::u16string_view text, const Metrics& metrics);
+// A text as shown: '&' marks the next character as a mnemonic and is not shown; "&&" shows one.
+std::u16string StripPrefixes(std::u16string_view text);
 // Lines of a text as DrawTextW breaks them: at line breaks unless DT_SINGLELINE, and with
 // DT_WORDBREAK at blanks so that each line fits `width` (a word longer than that keeps a line of
 // its own). Trailing blanks of a line are not part of it.

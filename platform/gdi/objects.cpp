@@ -93,9 +93,9 @@ int RoundDiv(int a, int b) {
     return (2 * a + b) / (2 * b);
 }
 
-}  // namespace
-
-Metrics ModelMetrics(LONG lf_height, LONG weight) {
+// The metrics of fixed character widths, for when the font files cannot be read: the system
+// font is 6 x 13, the dialog base units.
+Metrics FixedMetrics(LONG lf_height, int weight) {
     Metrics m;
     int c = 11;
     if (lf_height < 0) {
@@ -108,17 +108,37 @@ Metrics ModelMetrics(LONG lf_height, LONG weight) {
     m.char_height = c;
     m.height = c + leading;
     m.ascent = RoundDiv(10 * c, 11) + leading;
-    m.weight = weight == 0 ? FW_NORMAL : static_cast<int>(weight);
-    m.ave_width = m.weight >= FW_SEMIBOLD ? RoundDiv(3 * c, 5) : RoundDiv(6 * c, 11);
+    m.weight = weight;
+    m.ave_width = weight >= FW_SEMIBOLD ? RoundDiv(3 * c, 5) : RoundDiv(6 * c, 11);
     m.ave_width = m.ave_width < 1 ? 1 : m.ave_width;
+    m.max_width = 2 * m.ave_width;
+    return m;
+}
+
+}  // namespace
+
+Metrics FontMetrics(LONG lf_height, LONG weight) {
+    const int w = weight == 0 ? FW_NORMAL : static_cast<int>(weight);
+    auto face = TahomaAt(lf_height, w >= FW_SEMIBOLD);
+    if (!face) {
+        return FixedMetrics(lf_height, w);
+    }
+    Metrics m;
+    m.char_height = face->ppem;
+    m.ascent = face->ascent;
+    m.height = face->ascent + face->descent;
+    m.ave_width = face->ave_width;
+    m.max_width = face->max_width;
+    m.weight = w;
+    m.face = std::move(face);
     return m;
 }
 
 Metrics MetricsOf(HFONT font) {
     if (auto* f = FindGdiObjectAs<FontObject>(font); f != nullptr) {
-        return ModelMetrics(f->font.lfHeight, f->font.lfWeight);
+        return FontMetrics(f->font.lfHeight, f->font.lfWeight);
     }
-    return ModelMetrics(0, FW_NORMAL);
+    return FontMetrics(0, FW_NORMAL);
 }
 
 std::optional<user::FontRef> FontRefOf(HFONT font) {
@@ -126,7 +146,7 @@ std::optional<user::FontRef> FontRefOf(HFONT font) {
     if (f == nullptr || f->stock) {
         return std::nullopt;
     }
-    const Metrics m = ModelMetrics(f->font.lfHeight, f->font.lfWeight);
+    const Metrics m = FontMetrics(f->font.lfHeight, f->font.lfWeight);
     user::FontRef ref;
     ref.face = f->font.lfFaceName;
     ref.height = f->font.lfHeight;
@@ -136,6 +156,7 @@ std::optional<user::FontRef> FontRefOf(HFONT font) {
     ref.pitch_and_family = f->font.lfPitchAndFamily;
     ref.char_height = m.char_height;
     ref.average_width = m.ave_width;
+    ref.line_height = m.height;
     return ref;
 }
 

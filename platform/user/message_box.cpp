@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../gdi/gdi_internal.h"
 #include "device_windows.h"
 #include "dialog.h"
 
@@ -33,23 +34,13 @@ std::vector<Button> ButtonsOf(UINT type) {
     }
 }
 
-// The number of lines the text takes when wrapped at `columns` characters.
-int LineCount(std::u16string_view text, int columns) {
-    int lines = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(u'\n', start);
-        std::u16string_view line = text.substr(
-            start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
-        }
-        lines += std::max<int>(1, static_cast<int>((line.size() + columns - 1) / columns));
-        if (end == std::u16string_view::npos) {
-            return lines;
-        }
-        start = end + 1;
-    }
+// The lines a message box's text takes in the system font, broken at blanks as its static
+// control breaks it in `width` dialog units.
+int LineCount(std::u16string_view text, short width) {
+    const RECT pixels = DialogUnitsToPixels(RECT{0, 0, width, 0});
+    return static_cast<int>(
+        gdi::BreakLines(text, pixels.right, DT_WORDBREAK | DT_NOPREFIX, gdi::MetricsOf(nullptr))
+            .size());
 }
 
 constexpr int kIconId = 20;  // the ids the platform gives a message box's icon and text
@@ -71,9 +62,9 @@ DialogTemplate Layout(std::u16string_view text, std::u16string_view caption, UIN
     t.title = caption;
     const bool icon = (type & MB_ICONMASK) != 0;
     const short text_x = icon ? kMargin + kIconSize + kMargin : kMargin;
-    const int columns = std::max(1, (kWidth - text_x - kMargin) / 4);
+    const short text_width = static_cast<short>(kWidth - text_x - kMargin);
     const short text_height =
-        static_cast<short>(std::min(LineCount(text, columns), 24) * kLineHeight);
+        static_cast<short>(std::min(LineCount(text, text_width), 24) * kLineHeight);
     const short body = std::max<short>(text_height, icon ? kIconSize : kLineHeight);
     if (icon) {
         t.items.push_back({.style = WS_VISIBLE | SS_ICON,
@@ -87,7 +78,7 @@ DialogTemplate Layout(std::u16string_view text, std::u16string_view caption, UIN
     t.items.push_back({.style = WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
                        .x = text_x,
                        .y = kMargin,
-                       .cx = static_cast<short>(kWidth - text_x - kMargin),
+                       .cx = text_width,
                        .cy = text_height,
                        .id = kTextId,
                        .window_class = {.ordinal = 0x82, .is_ordinal = true},

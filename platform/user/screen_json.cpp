@@ -15,7 +15,8 @@ nlohmann::json FontJson(const FontRef& f) {
     return {{"face", Utf16ToUtf8(f.face)},  {"height", f.height},
             {"weight", f.weight},           {"italic", f.italic},
             {"charset", f.charset},         {"pitch_and_family", f.pitch_and_family},
-            {"char_height", f.char_height}, {"average_width", f.average_width}};
+            {"char_height", f.char_height}, {"average_width", f.average_width},
+            {"line_height", f.line_height}};
 }
 
 const char* AlignName(TextAlign align) {
@@ -56,6 +57,14 @@ const char* IconName(UINT icon) {
         default:
             return "";
     }
+}
+
+nlohmann::json LinesJson(const std::vector<std::u16string>& lines) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& line : lines) {
+        out.push_back(Utf16ToUtf8(line));
+    }
+    return out;
 }
 
 nlohmann::json MenuJson(const std::vector<MenuEntry>& entries) {
@@ -122,6 +131,10 @@ nlohmann::json ToJson(const WindowNode& n) {
     if (n.no_prefix) {
         j["no_prefix"] = true;
     }
+    if (!n.lines.empty()) {
+        j["lines"] = LinesJson(n.lines);
+        j["line_widths"] = n.line_widths;
+    }
     if (n.template_id != 0) {
         j["template_id"] = n.template_id;
     }
@@ -143,11 +156,8 @@ nlohmann::json ToJson(const WindowNode& n) {
             nlohmann::json p{{"kind", op.kind}, {"rect", RectJson(op.rect)}};
             if (op.kind == "text") {
                 p["text"] = Utf16ToUtf8(op.text);
-                nlohmann::json lines = nlohmann::json::array();
-                for (const auto& line : op.lines) {
-                    lines.push_back(Utf16ToUtf8(line));
-                }
-                p["lines"] = lines;
+                p["lines"] = LinesJson(op.lines);
+                p["line_widths"] = op.line_widths;
                 p["align"] = AlignName(op.align);
                 p["valign"] = VerticalAlignName(op.valign);
                 if (op.font) {

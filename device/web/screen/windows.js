@@ -1,7 +1,7 @@
 // The windows of a snapshot drawn as elements: each window keeps its element from one snapshot
 // to the next, so nothing flickers. A control's element carries what input needs of it (id,
 // handle, items, selection) in data attributes.
-import { child, cssColor, drop, fontCss, setStyle, setText, textAlign, withoutPrefix } from './dom.js';
+import { boldStroke, child, cssColor, drop, fontCss, setLines, setStyle, setText, textAlign, withoutPrefix } from './dom.js';
 
 // Controls the keyboard reaches: Enter or Space presses a button or a Start screen shortcut, a
 // combo box opens its list, arrow keys move through a list box, and typing goes into an edit
@@ -66,6 +66,7 @@ export class WindowsView {
     setStyle(element, 'width', `${r.width}px`);
     setStyle(element, 'height', `${r.height}px`);
     setStyle(element, 'font', fontCss(node.font));
+    setStyle(element, 'webkitTextStroke', boldStroke(node.font));
     setStyle(element, 'color', node.colors ? cssColor(node.colors.text) : '');
     setStyle(element, 'backgroundColor', node.colors ? cssColor(node.colors.background) : '');
 
@@ -94,7 +95,17 @@ export class WindowsView {
       } else {
         drop(element, 'img');
         const span = child(element, 't');
-        setText(span, node.no_prefix ? node.text : withoutPrefix(node.text));
+        if (node.lines?.length) {
+          // The lines as the platform broke them: the same face breaks them the same way, and
+          // drawing them as given keeps it so whatever the page's own rules for breaking are.
+          span.classList.add('lines');
+          setLines(span, node.lines);
+        } else {
+          span.classList.remove('lines');
+          delete span.dataset.lines;
+          setText(span, node.no_prefix ? node.text : withoutPrefix(node.text));
+        }
+        span.dataset.align = node.align ?? 'left';
         setStyle(span, 'textAlign', textAlign(node.align));
         setStyle(span, 'backgroundColor', node.colors ? cssColor(node.colors.text_background) : '');
       }
@@ -219,10 +230,12 @@ export class WindowsView {
         if (op.background !== undefined) piece.style.backgroundColor = cssColor(op.background);
         const font = fontCss(op.font);
         if (font) piece.style.font = font;
+        if (font) piece.style.webkitTextStroke = boldStroke(op.font);
         piece.style.textAlign = op.align ?? 'left';
         piece.style.justifyContent = { middle: 'center', bottom: 'flex-end' }[op.valign] ?? 'flex-start';
         for (const line of op.lines?.length ? op.lines : [op.text]) {
           const row = document.createElement('span');
+          row.className = 'line';
           row.textContent = line;
           piece.appendChild(row);
         }

@@ -1,5 +1,5 @@
-// Drawing calls without a screen: the font model's metrics, DrawTextW's breaking and rectangles,
-// the device context's state stack, and what bad handles get.
+// Drawing calls without a screen: fonts as objects, the device context's state stack, and what
+// bad handles get (text metrics: text_metrics_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,48 +27,6 @@ class Drawing : public ::testing::Test {
     HDC dc = nullptr;
 };
 
-struct MetricsCase {
-    const char* name;
-    LONG height;
-    LONG weight;
-    LONG tm_height;
-    LONG ave_width;
-    LONG internal_leading;
-};
-
-TEST_F(Drawing, FontModelMetrics) {
-    const MetricsCase cases[] = {
-        {"system font", 0, FW_NORMAL, 13, 6, 2},
-        {"8 points (-11)", -11, FW_NORMAL, 13, 6, 2},
-        {"header font: -11 semibold", -11, FW_SEMIBOLD, 13, 7, 2},
-        {"name line: cell 14, weight 600", 14, 600, 14, 7, 2},
-        {"clock: cell 26, weight 480", 26, 480, 26, 12, 4},
-        {"tiny", -1, FW_NORMAL, 1, 1, 0},
-    };
-    for (const MetricsCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const LOGFONTW lf = Font(c.height, c.weight);
-        HFONT font = CreateFontIndirectW(&lf);
-        ASSERT_NE(font, nullptr);
-        HGDIOBJ old = SelectObject(dc, font);
-        EXPECT_EQ(old, GetStockObject(SYSTEM_FONT));
-        TEXTMETRICW tm;
-        std::memset(&tm, 0xAB, sizeof tm);
-        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
-        EXPECT_EQ(tm.tmHeight, c.tm_height);
-        EXPECT_EQ(tm.tmAveCharWidth, c.ave_width);
-        EXPECT_EQ(tm.tmInternalLeading, c.internal_leading);
-        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        EXPECT_EQ(tm.tmExternalLeading, 0);
-        SIZE size{-1, -1};
-        ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Tarvel", 6, &size));
-        EXPECT_EQ(size.cx, 6 * c.ave_width);
-        EXPECT_EQ(size.cy, c.tm_height);
-        SelectObject(dc, old);
-        EXPECT_TRUE(DeleteObject(font));
-    }
-}
-
 TEST_F(Drawing, CreateFontKeepsWhatItWasGiven) {
     LOGFONTW lf = Font(-11, 600);
     for (WCHAR& c : lf.lfFaceName) {
@@ -91,66 +49,6 @@ TEST_F(Drawing, CreateFontKeepsWhatItWasGiven) {
     EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_FALSE(DeleteObject(font));
-}
-
-struct TextCase {
-    const char* name;
-    const char16_t* text;
-    UINT format;
-    RECT rect;
-    int result;
-    RECT calc;  // the rectangle DT_CALCRECT gives back for the same text and format
-};
-
-TEST_F(Drawing, DrawTextBreaksAndMeasures) {
-    // The system font: 6 pixels a character, 13 a line.
-    const TextCase cases[] = {
-        {"one line", u"Password:", DT_NOPREFIX, {0, 0, 100, 20}, 13, {0, 0, 54, 13}},
-        {"word break",
-         u"This device is protected by:",
-         DT_WORDBREAK,
-         {0, 0, 60, 100},
-         52,
-         {0, 0, 54, 52}},
-        {"breaks at line ends",
-         u"Setting to secure your device when \nthe Wireless Mode is Off.",
-         DT_WORDBREAK | DT_NOPREFIX,
-         {0, 0, 240, 100},
-         26,
-         {0, 0, 204, 26}},
-        {"trailing blanks break nothing",
-         u"Auto Lock:           ",
-         DT_WORDBREAK | DT_NOPREFIX,
-         {0, 0, 66, 20},
-         13,
-         {0, 0, 60, 13}},
-        {"a long word keeps its line",
-         u"abcdefghijkl x",
-         DT_WORDBREAK,
-         {0, 0, 30, 100},
-         26,
-         {0, 0, 72, 26}},
-        {"prefix removed", u"&Set && go", 0, {0, 0, 100, 20}, 13, {0, 0, 48, 13}},
-        {"single line centred vertically",
-         u"09:05",
-         DT_SINGLELINE | DT_VCENTER,
-         {0, 0, 100, 33},
-         23,
-         {0, 0, 30, 13}},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RECT r = c.rect;
-        EXPECT_EQ(DrawTextW(dc, c.text, -1, &r, c.format), c.result);
-        EXPECT_EQ(r, c.rect);  // drawing leaves the rectangle alone
-        RECT calc = c.rect;
-        DrawTextW(dc, c.text, -1, &calc, c.format | DT_CALCRECT);
-        EXPECT_EQ(calc, c.calc);
-    }
-    // A count takes that many characters.
-    RECT r{0, 0, 100, 20};
-    DrawTextW(dc, u"Password:", 4, &r, DT_CALCRECT);
-    EXPECT_EQ(r.right, 24);
 }
 
 TEST_F(Drawing, DrawTextRefusesBadArguments) {

@@ -133,7 +133,7 @@ TEST_F(PaintRecord, HeaderDrawnThroughBeginPaintReplacesTheStaticsOwnText) {
     EXPECT_EQ(op.font->height, -11);
     EXPECT_EQ(op.font->weight, 600);
     EXPECT_EQ(op.font->pitch_and_family, VARIABLE_PITCH | FF_SWISS);
-    EXPECT_EQ(op.font->average_width, 7);
+    EXPECT_EQ(op.font->average_width, 8);  // Tahoma Bold's at 11 pixels
     EXPECT_EQ(op.color, RGB(0, 0, 0));
     // The dialog's font, on every control.
     ASSERT_TRUE(heading->font);
@@ -219,10 +219,11 @@ TEST_F(PaintRecord, SetFontMakesAControlUseThatFont) {
 }
 
 TEST_F(PaintRecord, EditsThatDoNotScrollStopTypingAtTheirWidth) {
-    // 20 dialog units are 30 pixels: 4 characters of 6 pixels within the margins.
+    // 20 dialog units are 30 pixels, 28 within the margins: "abcd" covers 24 pixels of Tahoma at
+    // 11 pixels and "abcde" 29, so 'e' is refused, while the narrow 'f' still fits (27 pixels).
     ScriptedUser user;
     user.Type(kEdit, u"abcdefgh")
-        .ExpectText(kEdit, u"abcd")
+        .ExpectText(kEdit, u"abcdf")
         .Type(kWideEdit, u"abcdefgh")
         .ExpectText(kWideEdit, u"abcdefgh")
         .Do([] { SetDlgItemTextW(GetForegroundWindow(), kEdit, u"set by the program"); })

@@ -5,17 +5,15 @@
 // carries that record. A paint that starts with BeginPaint replaces the window's record; drawing
 // through GetDC adds to it.
 //
-// Text metrics come from a fixed model of the handheld's fonts, so that layout is the same on
-// every machine. Every face is measured alike (Tahoma, the handheld's only face, stands in for
-// all of them):
-//   - the character height c is -lfHeight for a negative height; a positive height is the cell
-//     height h and c = round(h * 11 / 13); 0 means the system font, c = 11;
-//   - the cell height (tmHeight) is c + round(c * 2 / 11) (13 for c = 11), with no external
-//     leading; the ascent is round(c * 10 / 11) + round(c * 2 / 11);
-//   - every character advances by the average width round(c * 6 / 11), or round(c * 3 / 5) for
-//     weights of 600 and above (a tenth wider); at least 1 pixel. Tabs count as 8 characters.
-// So the system font is 6 x 13, the dialog base units, and "MS Shell Dlg" at 8 points (11 pixels
-// at 96 dpi) measures the same.
+// Text is measured with the glyph metrics of the handheld's one face, Tahoma (Tahoma Bold for
+// weights of 600 and above), whatever face a font names ("MS Shell Dlg" included):
+//   - a negative lfHeight is the character height in pixels, a positive one the cell height
+//     (tmHeight), 0 the system font's 11 pixels;
+//   - tmHeight is the ascent and descent the face gives for that character height, with no
+//     external leading (13 for 11 pixels);
+//   - characters advance by the face's widths at that size, without kerning; a text covers its
+//     summed advances rounded up to whole pixels. A tab advances as far as 8 blanks.
+// Dialog units keep the handheld's fixed base units 6 x 13.
 #pragma once
 
 #include "platform/resources.h"  // DeleteObject

@@ -47,14 +47,18 @@ void Changed(HWND hwnd) {
     }
 }
 
-// How many characters a single-line edit that does not scroll sideways can show: typing stops
-// there. Every character is as wide as the font's average (the font model of platform/gdi.h).
-std::size_t VisibleCharacters(const Window& w) {
+// Whether a single-line edit that does not scroll sideways shows all of `text`: typing stops
+// where the next character would run past its right edge. A password shows its characters.
+bool Shows(const Window& w, const EditState& s, std::u16string_view text) {
     if (Multiline(w) || (w.style & ES_AUTOHSCROLL)) {
-        return kDefaultLimit;
+        return true;
     }
     const int width = std::max(Width(w.rect) - 2 * kTextMargin, 0);
-    return static_cast<std::size_t>(width / gdi::MetricsOf(w.font).ave_width);
+    const gdi::Metrics metrics = gdi::MetricsOf(w.font);
+    if (s.password_char != 0) {
+        return gdi::TextWidth(std::u16string(text.size(), s.password_char), metrics) <= width;
+    }
+    return gdi::TextWidth(text, metrics) <= width;
 }
 
 // Replaces the selection with typed or pasted text, within the limit. False when nothing fit.
@@ -62,13 +66,20 @@ bool ReplaceSelection(HWND hwnd, EditState& s, std::u16string_view insert) {
     const std::size_t start = std::min(s.sel_start, s.sel_end);
     const std::size_t end = std::max(s.sel_start, s.sel_end);
     const std::size_t kept = s.text.size() - (end - start);
-    std::size_t limit = s.limit;
+    const std::size_t room = s.limit > kept ? s.limit - kept : 0;
+    std::size_t fits = std::min(insert.size(), room);
     if (const Window* w = Find(hwnd); w != nullptr) {
-        limit = std::min(limit, VisibleCharacters(*w));
+        auto with = [&](std::size_t n) {
+            std::u16string text = s.text;
+            text.replace(start, end - start, insert.substr(0, n));
+            return text;
+        };
+        while (fits > 0 && !Shows(*w, s, with(fits))) {
+            --fits;
+        }
     }
-    const std::size_t room = limit > kept ? limit - kept : 0;
-    const bool cut = insert.size() > room;
-    insert = insert.substr(0, std::min(insert.size(), room));
+    const bool cut = insert.size() > fits;
+    insert = insert.substr(0, fits);
     if (insert.empty() && start == end) {
         if (cut) {
             NotifyParent(hwnd, EN_MAXTEXT);

@@ -1,6 +1,7 @@
 // The static control: text, icon or bitmap.
 #include <memory>
 
+#include "../../gdi/gdi_internal.h"
 #include "control.h"
 #include "platform/host/resources.h"
 
@@ -9,6 +10,25 @@ namespace {
 
 DWORD TypeOf(const Window& w) {
     return w.style & SS_TYPEMASK;
+}
+
+// Text statics break their text at blanks to fit their width, as DrawTextW does, except the
+// simple and the no-wrap kinds, which show one line per line of text.
+void DescribeLines(const Window& w, WindowNode& node) {
+    const DWORD type = TypeOf(w);
+    if (w.text.empty() || (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT &&
+                           type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)) {
+        return;
+    }
+    const std::u16string shown = (w.style & SS_NOPREFIX) ? w.text : gdi::StripPrefixes(w.text);
+    const UINT format = type == SS_SIMPLE           ? DT_SINGLELINE
+                        : type == SS_LEFTNOWORDWRAP ? 0u
+                                                    : static_cast<UINT>(DT_WORDBREAK);
+    const gdi::Metrics metrics = gdi::MetricsOf(w.font);
+    node.lines = gdi::BreakLines(shown, Width(w.rect), format, metrics);
+    for (const auto& line : node.lines) {
+        node.line_widths.push_back(gdi::TextWidth(line, metrics));
+    }
 }
 
 struct StaticState : ControlState {
@@ -24,6 +44,7 @@ struct StaticState : ControlState {
             node.align = type == SS_CENTER  ? TextAlign::Center
                          : type == SS_RIGHT ? TextAlign::Right
                                             : TextAlign::Left;
+            DescribeLines(w, node);
             return;
         }
         ImageRef ref;

@@ -169,6 +169,62 @@ TEST(Snapshot, SaysHowEachControlLooks) {
     }
 }
 
+// A text static carries its text as the platform breaks it in the control's width, with the
+// pixels each line covers, so that the page shows the same lines (system font: Tahoma at 11
+// pixels; 100 dialog units are 150 pixels).
+TEST(Snapshot, TextStaticsCarryTheirLines) {
+    struct Case {
+        DWORD style;
+        const char16_t* text;
+        std::vector<std::u16string> lines;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {SS_LEFT,
+         u"&Specify password to Uninstall Tarvel:",
+         {u"Specify password to Uninstall", u"Tarvel:"},
+         {142, 34}},
+        {SS_CENTER | SS_NOPREFIX, u"Save && Exit", {u"Save && Exit"}, {63}},
+        {SS_LEFTNOWORDWRAP,
+         u"Specify password to Uninstall Tarvel:",
+         {u"Specify password to Uninstall Tarvel:"},
+         {180}},
+        {SS_LEFT, u"one\r\ntwo", {u"one", u"two"}, {18, 18}},
+        {SS_LEFT, u"", {}, {}},
+        {SS_ICON, u"", {}, {}},
+    };
+    DialogBuilder b(u"Lines", 0, 0, 160, 200);
+    int id = 100;
+    for (const Case& c : cases) {
+        b.Control(0x0082, id, c.text, 4, static_cast<short>(4 + (id - 100) * 20), 100, 16,
+                  WS_CHILD | WS_VISIBLE | c.style);
+        ++id;
+    }
+    Screen seen;
+    ScriptedUser user;
+    user.Do([&] { seen = platform::user::TakeScreenSnapshot(); }).Escape();
+    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
+    user.Finish();
+
+    const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
+    const auto& controls = json["windows"][0]["children"];
+    id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        const auto* node = seen.Find(id);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->lines, c.lines);
+        EXPECT_EQ(node->line_widths, c.widths);
+        const auto& control = controls[id - 100];
+        EXPECT_EQ(control.contains("lines"), !c.lines.empty());
+        if (!c.lines.empty()) {
+            EXPECT_EQ(control["lines"].size(), c.lines.size());
+            EXPECT_EQ(control["line_widths"], nlohmann::json(c.widths));
+        }
+        ++id;
+    }
+}
+
 // Text a program draws says where its lines sit, and a message box names its icon.
 TEST(Snapshot, SaysWhereDrawnTextSitsAndWhichIconABoxShows) {
     struct Case {

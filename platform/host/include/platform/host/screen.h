@@ -20,7 +20,7 @@ struct ImageRef {
     bool operator==(const ImageRef&) const = default;
 };
 
-// A font as its LOGFONTW describes it, with the metrics of the font model (platform/gdi.h).
+// A font as its LOGFONTW describes it, with the metrics text is measured with (platform/gdi.h).
 struct FontRef {
     std::u16string face;
     int height = 0;  // lfHeight as given
@@ -28,8 +28,9 @@ struct FontRef {
     bool italic = false;
     int charset = 0;
     int pitch_and_family = 0;
-    int char_height = 0;  // of the model: the character height in pixels
+    int char_height = 0;  // the character height in pixels
     int average_width = 0;
+    int line_height = 0;  // tmHeight: how far apart the lines of a text are
     bool operator==(const FontRef&) const = default;
 };
 
@@ -43,6 +44,7 @@ struct PaintOp {
     RECT rect{};          // text: the rectangle given to DrawTextW; fill: the filled rectangle
     std::u16string text;  // text: as shown (prefix '&' removed unless DT_NOPREFIX)
     std::vector<std::u16string> lines;  // text: the lines after breaking, that fit the rectangle
+    std::vector<int> line_widths;       // text: the pixels each of those lines covers
     UINT format = 0;                    // text: DT_* flags
     TextAlign align = TextAlign::Left;  // text: as its DT_* flags place the lines
     VerticalAlign valign = VerticalAlign::Top;
@@ -84,10 +86,14 @@ struct WindowNode {
     std::optional<TextAlign> align;  // text statics and edits
     bool multiline = false;          // edits: the text wraps onto more lines
     bool no_prefix = false;          // text statics: '&' shows as itself (SS_NOPREFIX)
-    int template_id = 0;             // dialogs loaded by resource id
-    std::u16string message;          // message boxes: the text
-    UINT icon = 0;                   // message boxes: MB_ICONHAND ... or 0
-    std::optional<FontRef> font;     // WM_SETFONT; none for the system font
+    // Text statics: their text as shown ('&' prefixes removed), broken into lines the way the
+    // control's width and font break it, and the pixels each line covers.
+    std::vector<std::u16string> lines;
+    std::vector<int> line_widths;
+    int template_id = 0;          // dialogs loaded by resource id
+    std::u16string message;       // message boxes: the text
+    UINT icon = 0;                // message boxes: MB_ICONHAND ... or 0
+    std::optional<FontRef> font;  // WM_SETFONT; none for the system font
     // Set when the program's answer to the colour query differs from the default colours.
     std::optional<Colors> colors;
     // What program code drew into the window since it last painted itself (BeginPaint on the
