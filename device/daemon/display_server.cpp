@@ -292,10 +292,27 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
     if (front == nullptr && authentication_pending_ && !rotate) {
         return std::unexpected(ApiError{409, "the device is locked: no program takes input"});
     }
-    if (front == nullptr && !(rotate && !clients_.empty())) {
+    if (front == nullptr && rotate && !clients_.empty()) {
+        // The Start screen is what the person faces, and it has turned: the programs without a
+        // window in front turn in their own time, nobody waits for them.
+        const std::string line = ToLine(platform::device_link::InputRequest{next_seq_++, input});
+        std::vector<Sender> sends;
+        for (const Client& c : clients_) {
+            sends.push_back(c.send);
+        }
+        lock.unlock();
+        for (const Sender& send : sends) {
+            send(line);
+        }
+        lock.lock();
+        Json answer = CurrentLocked();
+        answer["handled"] = true;
+        return answer;
+    }
+    if (front == nullptr) {
         return StartScreenInput(lock, input);
     }
-    const std::uint64_t target = front != nullptr ? front->id : clients_.front().id;
+    const std::uint64_t target = front->id;
     const std::uint64_t seq = next_seq_++;
     const std::string line = ToLine(platform::device_link::InputRequest{seq, input});
     std::vector<Sender> sends;

@@ -128,6 +128,13 @@ TEST_F(StartScreenTest, ListsTheInstalledProgramsWithWindowsAndFollowsTheFolder)
                         R"(\s*"program": "start_probe.exe",)"))
         << json;
 
+    // The Start screen turns at once, though the programs behind it have no window to turn.
+    for (const char* width : {"\"width\": 320", "\"width\": 240"}) {
+        const ToolResult turned = Tool({"rotate"});
+        EXPECT_EQ(turned.code, 0) << turned.err;
+        EXPECT_TRUE(Matches(Tool({"screen", "--json"}).out, width));
+    }
+
     std::filesystem::remove(device_.root() / "Windows" / kProbe);
     std::vector<std::string> rest = kListed;
     std::erase(rest, "Start_probe");
