@@ -69,16 +69,22 @@ class Canvas:
 
 
 def bmp(canvas):
-    """A 24-bit BMP file (bottom-up rows padded to four bytes)."""
-    row_bytes = (canvas.width * 3 + 3) & ~3
+    """A BMP file (bottom-up rows padded to four bytes): 24-bit, or 32-bit with an alpha channel
+    when part of the picture is see-through, so that it stands on whatever colour the screen
+    behind it has (the lock screen takes the lost-and-found colour)."""
+    alpha = not all(all(row) for row in canvas.opaque)
+    depth = 32 if alpha else 24
+    row_bytes = (canvas.width * depth // 8 + 3) & ~3
     image = bytearray()
     for y in reversed(range(canvas.height)):
         row = bytearray()
-        for (r, g, b) in canvas.pixels[y]:
+        for x, (r, g, b) in enumerate(canvas.pixels[y]):
             row += bytes((b, g, r))
+            if alpha:
+                row += bytes((255 if canvas.opaque[y][x] else 0,))
         row += bytes(row_bytes - len(row))
         image += row
-    header = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 24, 0, len(image),
+    header = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, depth, 0, len(image),
                          2835, 2835, 0, 0)
     file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(image), 0, 0,
                               14 + len(header))
@@ -121,6 +127,7 @@ def ico(canvases):
 def padlock(closed):
     """17 x 15: a gold body with a keyhole under a steel shackle, shut or swung open."""
     c = Canvas(17, 15)
+    c.clear()
     if closed:
         c.ring(8.5, 6.5, 5.5, 3.5, STEEL, top_only=True)
         c.rect(3, 6, 4, 7, STEEL)
@@ -148,6 +155,8 @@ def info(pressed):
     """8 x 12: a small "i"; pressed, it stands white on blue."""
     background, ink = (BLUE, WHITE) if pressed else (WHITE, BLUE)
     c = Canvas(8, 12, background)
+    if not pressed:
+        c.clear()
     c.rect(3, 1, 4, 2, ink)
     c.rect(2, 4, 4, 4, ink)
     c.rect(3, 5, 4, 9, ink)
@@ -158,6 +167,7 @@ def info(pressed):
 def attempts():
     """19 x 20: a red badge with an exclamation mark over a padlock's base."""
     c = Canvas(19, 20)
+    c.clear()
     c.disc(9.5, 9.5, 8.5, RED)
     c.ring(9.5, 9.5, 8.5, 7.5, (140, 10, 10))
     c.rect(8, 4, 10, 11, WHITE)

@@ -35,6 +35,18 @@ test('a LOCK by SMS locks the device and its acknowledgements reach the outbox',
   await screen.locator('[data-id="1003"]', { hasText: 'Reward for Return.' }).waitFor();
   assert.equal(await lock.evaluate((element) => getComputedStyle(element).backgroundColor),
                'rgb(128, 255, 192)');
+  // The padlock stands on that colour: its corners are see-through.
+  await page.waitForFunction(() => document.querySelector('#screen [data-id="1007"] img')?.complete);
+  const corner = await page.evaluate(() => {
+    const img = document.querySelector('#screen [data-id="1007"] img');
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(img, 0, 0);
+    return [...context.getImageData(0, 0, 1, 1).data];
+  });
+  assert.equal(corner[3], 0, `the padlock's corner is transparent: ${corner}`);
 
   await page.getByRole('button', { name: 'Refresh' }).first().click();
   await outbox.locator('li', { hasText: 'AXN=LOCK' }).waitFor();
