@@ -3,21 +3,14 @@
 // the page, as wide as the platform measured it, and the text left to the page's own breaking
 // breaks at the same places.
 import assert from 'node:assert/strict';
-import { after, test } from 'node:test';
-import { Device, openPage } from './device.js';
+import { after, describe, test } from 'node:test';
+import { browsers, Device, openPage } from './device.js';
 
 const LOCK = '#screen .k-dialog[data-template="103"]';
+const SLACK = { chromium: 1, firefox: 2 };
 const CONFIGURATION = 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Configuration';
 const NOTE = 'If you find this phone, please call Ann on 555 123 4567 or take it to the front ' +
              'desk of the Harbour Hotel. Thank you!';
-
-let device;
-let browser;
-
-after(async () => {
-  await browser?.close();
-  await device?.stop();
-});
 
 // The texts of the lock screen the platform broke into lines: text statics and painted texts.
 function brokenTexts(screen) {
@@ -86,7 +79,9 @@ function pageBreaks(ui, text) {
   }, { hwnd: text.hwnd, content: text.text, width: text.rect.width });
 }
 
-async function checkLockScreen(ui, what) {
+// `slack`: how much narrower than the platform's whole pixels a line may come out on the page
+// (Chromium keeps the font's exact advances; Firefox puts glyphs on its own sub-pixel grid).
+async function checkLockScreen(device, ui, what, slack) {
   await ui.waitFor(LOCK);
   await ui.evaluate(() => document.fonts.ready.then(() => true));
   const texts = brokenTexts(JSON.parse(device.tool('screen', '--json')).screen);
@@ -100,7 +95,7 @@ async function checkLockScreen(ui, what) {
     assert.deepEqual(rows.map((row) => row.text), text.lines, `${name}: the page's rows`);
     rows.forEach((row, i) => {
       // The platform rounds a line's advance up to whole pixels; the page keeps fractions.
-      assert.ok(row.width <= text.widths[i] && row.width > text.widths[i] - 1,
+      assert.ok(row.width <= text.widths[i] && row.width > text.widths[i] - slack,
                 `${name}, line ${i + 1} "${row.text}": ${row.width} px on the page, ${text.widths[i]} px measured`);
     });
     if (text.painted === undefined && text.text.includes(' ')) {
@@ -110,47 +105,59 @@ async function checkLockScreen(ui, what) {
   return texts;
 }
 
-test('the page breaks and measures text as the platform does', async () => {
-  device = new Device().boot();
-  device.setUpSuite({ password: 'secret1', owner: 'Ann Owner' });
-  device.tool('reg', 'set', 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings', 'AutoLock', 'REG_SZ', 'Power off');
-  browser = await openPage(device, { browser: 'chromium' });
-  const { ui, problems } = browser;
+for (const { name, missing } of browsers()) {
+  describe(`in ${name}`, () => {
+    let device;
+    let browser;
 
-  // The font files come from the daemon, not from the machine's own fonts.
-  assert.ok(await ui.evaluate(async () => {
-    await document.fonts.load('400 11px "Handheld Tahoma"');
-    await document.fonts.load('700 11px "Handheld Tahoma"');
-    return [...document.fonts].filter((f) => f.family.includes('Handheld Tahoma') && f.status === 'loaded').length === 2;
-  }), 'both faces load from /fonts/');
+    after(async () => {
+      await browser?.close();
+      await device?.stop();
+    });
 
-  await ui.click('#hardware button', { text: 'Power (wake)' });
-  const clock = await checkLockScreen(ui, 'the clock');
-  assert.ok(clock.some((t) => t.painted !== undefined), 'the clock is painted text');
-  // The title bar's clock shows whole: the time with its AM or PM, all of it in view.
-  const titleClock = await ui.evaluate(() => {
-    const c = document.querySelector('#screen .title-bar .clock');
-    const bar = document.querySelector('#screen .title-bar').getBoundingClientRect();
-    const r = c.getBoundingClientRect();
-    return { text: c.textContent, whole: c.scrollWidth <= c.clientWidth && r.right <= bar.right };
+    test('the page breaks and measures text as the platform does', { skip: missing ?? false }, async () => {
+        device = new Device().boot();
+        device.setUpSuite({ password: 'secret1', owner: 'Ann Owner' });
+        device.tool('reg', 'set', 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings', 'AutoLock', 'REG_SZ', 'Power off');
+        browser = await openPage(device, { browser: name });
+        const { ui, problems } = browser;
+
+        // The font files come from the daemon, not from the machine's own fonts.
+        assert.ok(await ui.evaluate(async () => {
+          await document.fonts.load('400 11px "Handheld Tahoma"');
+          await document.fonts.load('700 11px "Handheld Tahoma"');
+          return [...document.fonts].filter((f) => f.family.includes('Handheld Tahoma') && f.status === 'loaded').length === 2;
+        }), 'both faces load from /fonts/');
+
+        await ui.click('#hardware button', { text: 'Power (wake)' });
+        const clock = await checkLockScreen(device, ui, 'the clock', SLACK[name]);
+        assert.ok(clock.some((t) => t.painted !== undefined), 'the clock is painted text');
+        // The title bar's clock shows whole: the time with its AM or PM, all of it in view.
+        const titleClock = await ui.evaluate(() => {
+          const c = document.querySelector('#screen .title-bar .clock');
+          const bar = document.querySelector('#screen .title-bar').getBoundingClientRect();
+          const r = c.getBoundingClientRect();
+          return { text: c.textContent, whole: c.scrollWidth <= c.clientWidth && r.right <= bar.right };
+        });
+        assert.equal(titleClock.text, '8:00 PM');
+        assert.ok(titleClock.whole, 'the title-bar clock is not cut');
+        await ui.screenshot('#screen-box', `${name}-text-layout-clock.png`);
+
+        await ui.focus('#screen');
+        await ui.type('secret1');
+        await ui.click('#screen .soft-key', { text: 'OK' });
+        await ui.waitFor(LOCK, { gone: true });
+
+        device.tool('reg', 'set', CONFIGURATION, 'Clock', 'REG_SZ', 'no');
+        device.tool('reg', 'set', CONFIGURATION, 'LockNote', 'REG_SZ', 'yes');
+        device.tool('reg', 'set', CONFIGURATION, 'LNData1', 'REG_SZ', NOTE);
+        await ui.click('#hardware button', { text: 'Power (wake)' });
+        const noted = await checkLockScreen(device, ui, 'the note', SLACK[name]);
+        const note = noted.find((t) => t.id === 1014);
+        assert.ok(note, 'the note is shown');
+        assert.ok(note.lines.length >= 3, `a long note takes several lines: ${JSON.stringify(note.lines)}`);
+        await ui.screenshot('#screen-box', `${name}-text-layout-note.png`);
+        assert.deepEqual(problems, []);
+      });
   });
-  assert.equal(titleClock.text, '8:00 PM');
-  assert.ok(titleClock.whole, 'the title-bar clock is not cut');
-  await ui.screenshot('#screen-box', 'text-layout-clock.png');
-
-  await ui.focus('#screen');
-  await ui.type('secret1');
-  await ui.click('#screen .soft-key', { text: 'OK' });
-  await ui.waitFor(LOCK, { gone: true });
-
-  device.tool('reg', 'set', CONFIGURATION, 'Clock', 'REG_SZ', 'no');
-  device.tool('reg', 'set', CONFIGURATION, 'LockNote', 'REG_SZ', 'yes');
-  device.tool('reg', 'set', CONFIGURATION, 'LNData1', 'REG_SZ', NOTE);
-  await ui.click('#hardware button', { text: 'Power (wake)' });
-  const noted = await checkLockScreen(ui, 'the note');
-  const note = noted.find((t) => t.id === 1014);
-  assert.ok(note, 'the note is shown');
-  assert.ok(note.lines.length >= 3, `a long note takes several lines: ${JSON.stringify(note.lines)}`);
-  await ui.screenshot('#screen-box', 'text-layout-note.png');
-  assert.deepEqual(problems, []);
-});
+}
