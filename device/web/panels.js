@@ -260,11 +260,15 @@ function setUpContacts() {
 
 // ---- registry (read only)
 
+// Only the key opened last is shown: an earlier answer that comes later is dropped.
+let keyOpenings = 0;
 async function openKey(key) {
   const result = $('#registry-result');
+  const opening = ++keyOpenings;
   $('#registry-key').value = key;
   try {
     const answer = await api(`/api/registry?key=${encodeURIComponent(key)}`);
+    if (opening !== keyOpenings) return;
     say(result, answer.key);
     $('#registry-subkeys').replaceChildren(...answer.subkeys.map((name) => {
       const li = document.createElement('li');
@@ -290,6 +294,7 @@ async function openKey(key) {
       return row;
     }));
   } catch (error) {
+    if (opening !== keyOpenings) return;
     say(result, failure(error), true);
   }
 }
