@@ -1,18 +1,15 @@
 // The daemon's API as a stranger meets it: requests that do not come from the device's own page or
 // tool are refused and logged, the logs keep one record per line whatever a request's path holds,
 // they stay bounded, and the root's files are the owner's alone.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "raw_http_client.h"
 #include "tool_runner.h"
 
 namespace handheld::testing {
@@ -24,25 +21,8 @@ constexpr std::int64_t kFakeTime = 1'900'000'000'000;
 
 // Sends `request` as it is on a connection of its own and returns all the daemon answers.
 std::string RawRequest(int port, const std::string& request) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A daemon that never answers fails the test instead of hanging it.
-    const timeval limit{30, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    close(fd);
-    return answer;
+    Client client(port);
+    return client.Send(request) ? client.ReadToEnd() : std::string();
 }
 
 std::string ReadFile(const fs::path& file) {
