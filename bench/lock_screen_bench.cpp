@@ -1,81 +1,57 @@
-// From a device event to the lock screen on the device's display, against the floor of starting
-// one program and reading one registry value.
+// From a device event to the lock screen on the device's display, against its floor, as ratios of
+// 99th percentiles (and of medians) within one run:
 //
-//   floor        bench_trivial.exe started and reaped, then one setting read from the registry
-//   lock screen  POST /api/event wake -> the daemon starts Zadedodu, which writes the lock record,
-//                reloads and asks the authentication host, whose lap_qz shows dialog 103; timed
-//                until GET /api/screen shows it
+//   event to lock screen   POST /api/event wake -> the daemon starts Zadedodu, which writes the
+//                          lock record, reloads and asks the authentication host, whose lap_qz
+//                          shows dialog 103; timed until the screen's event stream
+//                          (GET /api/screen/events) brings it
+//   floor                  bench_trivial.exe started and reaped, then the registry values the
+//                          lock path reads (24, each opened, read and closed as the suite does)
+//   handheld event wake    the same lock started by the tool, timed from its start until the
+//                          lock screen is on the display and the tool has ended
+//   its floor              `handheld help` started and reaped, then the floor above
 //
-// The device runs on a fake clock, so Zadedodu's wait before its request takes no time. Between
-// lock-screen runs the lock is answered with the password and the device is let idle (untimed).
-// The peak resident memory of the daemon and of the authentication host are reported as counters
-// (kB, from /proc/PID/status VmHWM) once all runs are done.
+// The two sides of a ratio run in turn inside one loop, alternating which goes first, so both see
+// the same machine load. The device runs on a fake clock, so Zadedodu's wait before its request
+// takes no time. Between runs the lock is answered with the password and the device is let idle
+// (untimed). The peak resident memory of the daemon and of the authentication host (their own
+// VmHWM) are reported once all runs are done.
 //
-//   host memory  the authentication host's resident memory (VmRSS) after 600 lock/unlock cycles
-//                against after the first: what each lock leaves behind in it
+//   host memory   the authentication host's resident memory (VmRSS) after 600 lock/unlock cycles
+//                 against after the first: what each lock leaves behind in it
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench_process.h"
 #include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
-
-extern char** environ;
+#include "screen_stream.h"
+#include "shared/settings_schema.h"
 
 namespace {
 
 using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
-int Spawn(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// A memory figure of /proc/PID/status, in kB ("VmHWM:" the peak, "VmRSS:" the present).
-long StatusKb(long pid, std::string_view field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field)) {
-            return std::stol(line.substr(field.size()));
-        }
-    }
-    return 0;
-}
-
-long PeakKb(long pid) {
-    return StatusKb(pid, "VmHWM:");
-}
-
-long ResidentKb(long pid) {
-    return StatusKb(pid, "VmRSS:");
-}
+constexpr std::chrono::seconds kLockTimeout{30};
 
 struct Device {
     std::filesystem::path root;
     std::unique_ptr<httplib::Client> api;
+    std::unique_ptr<bench::ScreenStream> stream;
 
     Device() {
         std::string pattern =
@@ -87,9 +63,8 @@ struct Device {
         platform::SetDeviceRoot(root);
         setenv("HANDHELD_PROGRAM_PATH", HANDHELD_PROGRAM_DIR, 1);
         setenv("HANDHELD_FAKE_TIME", "1900000000000", 1);
-        const auto tool = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), {"--root", root.string()});
-            if (Spawn(HANDHELD_TOOL, args) != 0) {
+        const auto tool = [&](const std::vector<std::string>& args) {
+            if (Tool(args) != 0) {
                 std::abort();
             }
         };
@@ -104,9 +79,14 @@ struct Device {
         port_file >> port;
         api = std::make_unique<httplib::Client>("127.0.0.1", port);
         api->set_read_timeout(30, 0);
+        stream = std::make_unique<bench::ScreenStream>(port);
+        if (!stream->Open()) {
+            std::abort();
+        }
     }
 
     ~Device() {
+        stream.reset();
         api->Post("/api/stop", "{}", "application/json");
         for (int i = 0; i < 500 && std::filesystem::exists(root / "daemon.port"); ++i) {
             usleep(10000);
@@ -115,6 +95,10 @@ struct Device {
         std::filesystem::remove_all(root, ignored);
     }
 
+    int Tool(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--root", root.string()});
+        return bench::Run(HANDHELD_TOOL, args);
+    }
     Json Get(const std::string& path) {
         auto result = api->Get(path);
         return result ? Json::parse(result->body, nullptr, false) : Json();
@@ -130,88 +114,224 @@ Device& TheDevice() {
     return device;
 }
 
-void BM_Floor(benchmark::State& state) {
-    TheDevice();
-    const std::string trivial = std::string(HANDHELD_PROGRAM_DIR) + "/bench_trivial.exe";
-    for (auto _ : state) {
-        if (Spawn(trivial, {}) != 0) {
-            state.SkipWithError("bench_trivial.exe failed");
-            return;
-        }
-        HKEY key = nullptr;
-        WCHAR text[64] = {};
-        DWORD bytes = sizeof(text) - sizeof(WCHAR);
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Pelmora\\Tarvel\\General", 0, KEY_READ, &key);
-        RegQueryValueExW(key, u"LockState", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                         &bytes);
-        RegCloseKey(key);
-        benchmark::DoNotOptimize(text);
-    }
-}
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-bool ShowsLockScreen(const Json& screen) {
-    return screen.is_object() && screen["text"].is_string() &&
-           screen["text"].get<std::string>().find("(template 103)") != std::string::npos;
+// The picture's caption of the lock screen (the screen's "text").
+bool ShowsLockScreen(std::string_view screen) {
+    return screen.find("(template 103)") != std::string_view::npos;
 }
 
-void WakeUntilLockScreen(Device& device) {
-    device.Post("/api/event", Json{{"event", "wake"}});
-    while (!ShowsLockScreen(device.Get("/api/screen"))) {
-    }
+bool WaitForLockScreen(Device& device) {
+    return device.stream->WaitUntil(ShowsLockScreen, kLockTimeout);
 }
 
 // The password and OK on the lock screen, then the device let idle.
-void Unlock(Device& device) {
+bool Unlock(Device& device) {
     namespace link = platform::device_link;
     device.Post("/api/input", Json(link::DisplayInput{link::TypeInput{1008, "secret1"}}));
     device.Post("/api/input", Json(link::DisplayInput{link::MenuInput{40003}}));
     device.Get("/api/processes?wait=20000");
+    return device.stream->WaitUntil([](std::string_view s) { return !ShowsLockScreen(s); },
+                                    kLockTimeout);
 }
 
-void BM_EventToLockScreen(benchmark::State& state) {
-    Device& device = TheDevice();
-    for (auto _ : state) {
-        WakeUntilLockScreen(device);
-        state.PauseTiming();
-        Unlock(device);
-        state.ResumeTiming();
+// The values the lock path reads from the registry, in its order: Zadedodu, then the
+// authentication host (which plugin), then lap_qz's VerifyUser and its lock screen.
+void ReadLockPathValues() {
+    WCHAR text[kTextReadLimitUnits];
+    DWORD number = 0;
+    const auto read = [&](const SettingValue& value) {
+        if (value.type == REG_DWORD) {
+            ReadSettingNumber(value, &number);
+        } else {
+            ReadSettingText(value, text);
+        }
+    };
+    read(settings::UnAssign);
+    read(settings::LockState);
+    ReadRegistryText(HKEY_LOCAL_MACHINE, kLapKey, kActiveLapValue, text, kTextReadLimitUnits);
+    ReadRegistryText(HKEY_LOCAL_MACHINE, kLapQzKey, kLapDllValue, text, kTextReadLimitUnits);
+    for (const SettingValue* value :
+         {&settings::LockType,  &settings::AutoLock,     &settings::whAuto,
+          &settings::whoAuto,   &settings::TarvelLock,   &settings::ShowOwner,
+          &settings::OwnerName, &settings::LockImage,    &settings::OwnerEmail,
+          &settings::CallOwner, &settings::CE,           &settings::COData,
+          &settings::CEData,    &settings::RLMNoteData1, &settings::LockNote,
+          &settings::LockNote,  &settings::OwnerEmail,   &settings::COData,
+          &settings::Clock,     &settings::LockNote}) {
+        read(*value);
     }
-    const Json status = device.Get("/api/status");
-    state.counters["daemon_peak_kB"] = static_cast<double>(PeakKb(status.value("pid", 0L)));
-    state.counters["host_peak_kB"] = static_cast<double>(PeakKb(status.value("auth_host_pid", 0L)));
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(number);
 }
-BENCHMARK(BM_EventToLockScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+bool Floor() {
+    static const std::string trivial = std::string(HANDHELD_PROGRAM_DIR) + "/bench_trivial.exe";
+    if (bench::Run(trivial, {}) != 0) {
+        return false;
+    }
+    ReadLockPathValues();
+    return true;
+}
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs `measured` (untimed: `after`) and `floor` in turn, alternating which goes first, and
+// reports both sides' medians and 99th percentiles and their ratios.
+void Paired(benchmark::State& state, const std::function<bool()>& measured,
+            const std::function<bool()>& after, const std::function<bool()>& floor) {
+    std::vector<double> measured_ms, floor_ms;
+    for (auto _ : state) {
+        const bool measured_first = (measured_ms.size() & 1) == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == measured_first) {
+                const bool ok = measured();
+                measured_ms.push_back(MsSince(start));
+                if (!ok || !after()) {
+                    state.SkipWithError("no lock screen, or it did not go");
+                    return;
+                }
+            } else {
+                if (!floor()) {
+                    state.SkipWithError("the floor's program failed");
+                    return;
+                }
+                floor_ms.push_back(MsSince(start));
+            }
+        }
+    }
+    const double m50 = bench::Quantile(measured_ms, 0.5), m99 = bench::Quantile(measured_ms, 0.99);
+    const double f50 = bench::Quantile(floor_ms, 0.5), f99 = bench::Quantile(floor_ms, 0.99);
+    state.counters["p50_ms"] = m50;
+    state.counters["p99_ms"] = m99;
+    state.counters["floor_p50_ms"] = f50;
+    state.counters["floor_p99_ms"] = f99;
+    state.counters["ratio_p50"] = f50 > 0 ? m50 / f50 : 0;
+    state.counters["ratio_p99"] = f99 > 0 ? m99 / f99 : 0;
+}
+
+void EventToLockScreen(benchmark::State& state) {
+    Device& device = TheDevice();
+    Paired(
+        state,
+        [&] {
+            device.Post("/api/event", Json{{"event", "wake"}});
+            return WaitForLockScreen(device);
+        },
+        [&] { return Unlock(device); }, Floor);
+    const Json status = device.Get("/api/status");
+    state.counters["daemon_peak_kB"] =
+        static_cast<double>(bench::StatusKb(status.value("pid", 0L), "VmHWM:"));
+    state.counters["host_peak_kB"] =
+        static_cast<double>(bench::StatusKb(status.value("auth_host_pid", 0L), "VmHWM:"));
+}
+
+void ToolEventToLockScreen(benchmark::State& state) {
+    Device& device = TheDevice();
+    const std::string root = device.root.string();
+    Paired(
+        state,
+        [&] {
+            const pid_t tool = bench::Start(HANDHELD_TOOL, {"--root", root, "event", "wake"});
+            const bool shown = WaitForLockScreen(device);
+            return bench::Reap(tool) == 0 && shown;
+        },
+        [&] { return Unlock(device); },
+        [&] {
+            return bench::Run(HANDHELD_TOOL, {"--root", root, "help"}) == 0 && Floor();
+        });
+}
+
+BENCHMARK(EventToLockScreen)
+    ->Name("event to lock screen / floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(400);
+BENCHMARK(ToolEventToLockScreen)
+    ->Name("handheld event wake / its floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
 
 // The authentication host keeps the plugin loaded from one lock to the next, so whatever a lock
 // leaves behind adds up in it. Its resident memory after kLocks locks against after the first
 // (which makes what the plugin keeps for as long as it is loaded).
 constexpr int kLocks = 600;
 
-void BM_HostMemoryOverLocks(benchmark::State& state) {
+void HostMemoryOverLocks(benchmark::State& state) {
     Device& device = TheDevice();
+    const auto lock = [&] {
+        device.Post("/api/event", Json{{"event", "wake"}});
+        return WaitForLockScreen(device) && Unlock(device);
+    };
     for (auto _ : state) {
-        WakeUntilLockScreen(device);
-        Unlock(device);
+        if (!lock()) {
+            state.SkipWithError("no lock screen, or it did not go");
+            return;
+        }
         const long host = device.Get("/api/status").value("auth_host_pid", 0L);
-        const long first = ResidentKb(host);
-        for (int lock = 1; lock < kLocks; ++lock) {
-            WakeUntilLockScreen(device);
-            Unlock(device);
+        const long first = bench::StatusKb(host, "VmRSS:");
+        for (int n = 1; n < kLocks; ++n) {
+            if (!lock()) {
+                state.SkipWithError("no lock screen, or it did not go");
+                return;
+            }
         }
         if (device.Get("/api/status").value("auth_host_pid", 0L) != host) {
             state.SkipWithError("the authentication host was restarted");
             return;
         }
-        const long last = ResidentKb(host);
-        state.counters["host_first_kB"] = static_cast<double>(first);
-        state.counters["host_after_kB"] = static_cast<double>(last);
+        const long last = bench::StatusKb(host, "VmRSS:");
+        state.counters["first_kB"] = static_cast<double>(first);
+        state.counters["after_kB"] = static_cast<double>(last);
         state.counters["ratio"] = first > 0 ? static_cast<double>(last) / first : 0;
         state.counters["kB_per_lock"] = static_cast<double>(last - first) / (kLocks - 1);
     }
 }
-BENCHMARK(BM_HostMemoryOverLocks)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(HostMemoryOverLocks)
+    ->Name("host memory after 600 locks / after the first")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The usual table, then each figure with its goal.
+class FigureReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        rows_.insert(rows_.end(), runs.begin(), runs.end());
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-48s %22s %22s %8s %s\n", "figure", "measured", "floor", "ratio", "goal");
+        for (const Run& run : rows_) {
+            const auto value = [&](const char* name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : double(found->second);
+            };
+            const std::string name = run.run_name.function_name;
+            if (run.counters.contains("ratio_p99")) {
+                std::printf("%-48s %9.2f ms (p50 %5.2f) %9.2f ms (p50 %5.2f) %7.2fx <= 3x (p99)\n",
+                            (name + ", p99").c_str(), value("p99_ms"), value("p50_ms"),
+                            value("floor_p99_ms"), value("floor_p50_ms"), value("ratio_p99"));
+            } else if (run.counters.contains("ratio")) {
+                std::printf("%-48s %19.0f kB %19.0f kB %7.2fx <= 1.05x\n", name.c_str(),
+                            value("after_kB"), value("first_kB"), value("ratio"));
+            }
+        }
+    }
+
+  private:
+    std::vector<Run> rows_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,13 +5,11 @@
 //   zadedodu  Zadedodu.exe "AppRunAfterSync"       reads the store, writes the lock record,
 //                                                  reloads and verifies through lap_pw, exits
 //
-// Both are real processes started with posix_spawn in one provisioned device root and reaped
-// with wait4, which also gives each run's peak resident memory. Between Zadedodu runs the lock
-// record is put back to "unlocked" (untimed), since lap_pw answers without clearing it.
+// Both are real processes started with posix_spawn in one provisioned device root and reaped.
+// Each program's peak resident memory is its own (VmHWM at its exit, from one more run outside the
+// timing). Between Zadedodu runs the lock record is put back to "unlocked" (untimed), since lap_pw
+// answers without clearing it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_process.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
 #include "tarvel/first_run_store.h"
 #include "shared/settings_schema.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,23 +57,15 @@ Device& device() {
     return instance;
 }
 
-// Runs a program to its end; returns its peak resident memory in KiB (0 on failure).
-long Run(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return 0;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return 0;
-    }
-    return usage.ru_maxrss;
+// Runs a program to its end, timed; false when it fails.
+bool Run(const std::string& program, const std::vector<std::string>& args) {
+    return bench::Run(program, args) == 0;
+}
+
+// The program's own peak resident memory, from one more run outside the timing.
+void ReportPeak(benchmark::State& state, const std::string& program,
+                const std::vector<std::string>& args) {
+    state.counters["peak_KiB"] = static_cast<double>(bench::PeakKbOfRun(program, args));
 }
 
 const std::string kTrivial = std::string(HANDHELD_PROGRAM_DIR) + "/bench_trivial.exe";
@@ -84,31 +73,35 @@ const std::string kZadedodu = std::string(HANDHELD_PROGRAM_DIR) + "/Zadedodu.exe
 
 void BM_TrivialProgram(benchmark::State& state) {
     device();
-    long peak = 0;
+    bool ok = true;
     for (auto _ : state) {
-        peak = std::max(peak, Run(kTrivial, {}));
+        ok = Run(kTrivial, {}) && ok;
     }
-    if (peak == 0)
+    if (!ok)
         state.SkipWithError("the trivial program did not run");
-    state.counters["peak_KiB"] = static_cast<double>(peak);
+    ReportPeak(state, kTrivial, {});
 }
 BENCHMARK(BM_TrivialProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ZadedoduLockRequest(benchmark::State& state) {
     device();
-    long peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto unlocked = [] {
         WriteSettingText(settings::LockState, kNo);
         WriteSettingText(settings::TarvelLock, kNo);
+    };
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        unlocked();
         state.ResumeTiming();
-        peak = std::max(peak, Run(kZadedodu, {"AppRunAfterSync"}));
+        ok = Run(kZadedodu, {"AppRunAfterSync"}) && ok;
     }
     WCHAR lockType[40] = {};
     ReadSettingText(settings::LockType, lockType, 40);
-    if (peak == 0 || lockType[0] == 0)
+    if (!ok || lockType[0] == 0)
         state.SkipWithError("Zadedodu did not make its request");
-    state.counters["peak_KiB"] = static_cast<double>(peak);
+    unlocked();
+    ReportPeak(state, kZadedodu, {"AppRunAfterSync"});
 }
 BENCHMARK(BM_ZadedoduLockRequest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

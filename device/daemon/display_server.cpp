@@ -313,6 +313,11 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
         return StartScreenInput(lock, input);
     }
     const std::uint64_t target = front->id;
+    // The lock screen's host taking the input; should it end without having taken it (killed),
+    // the input went to nobody, whatever comes in front next.
+    const bool to_the_host =
+        authentication_pending_ && authentication_host_ != 0 && front->pid == authentication_host_;
+    const long host = to_the_host ? front->pid : 0;
     const std::uint64_t seq = next_seq_++;
     const std::string line = ToLine(platform::device_link::InputRequest{seq, input});
     std::vector<Sender> sends;
@@ -356,6 +361,13 @@ ApiAnswer DisplayServer::Input(const platform::device_link::DisplayInput& input,
     });
     if (refused) {
         return std::unexpected(ApiError{409, *refused});
+    }
+    if (to_the_host && authentication_pending_) {
+        const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                     [target](const Client& c) { return c.id == target; });
+        if (it == clients_.end() || (it->handled < seq && authentication_host_ != host)) {
+            return std::unexpected(ApiError{409, "the device is locked: no program takes input"});
+        }
     }
     Json answer = CurrentLocked();
     answer["handled"] = handled && !closed_;

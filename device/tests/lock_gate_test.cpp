@@ -211,6 +211,39 @@ TEST_F(LockGateTest, AProgramBehindAPendingLockNeverGetsTheScreenOrInput) {
     EXPECT_TRUE(program.inputs.Take().empty()) << "the program got input while locked";
 }
 
+// An input given to the host the moment it is killed went to nobody: it is refused, not taken for
+// handled because the program it went to has ended.
+TEST_F(LockGateTest, InputToAHostKilledBeforeTakingItIsRefused) {
+    Recorder host_lines;
+    const auto start = ConnectHost(kHostPid, host_lines);
+    ASSERT_EQ(start.size(), 1u);
+    relay_.HostAnswer(HostAnswer{start[0].id, 1, 0});
+    auto verified = std::async(std::launch::async, [this] {
+        return relay_.Verify(Json(VerifyRequest{}), [] { return false; });
+    });
+    const std::unique_ptr<LassRelay, void (*)(LassRelay*)> closing(
+        &relay_, [](LassRelay* r) { r->Close(); });
+    ASSERT_TRUE(WaitUntilLocked());
+    // The host's lock screen takes the input's line, and the host dies before it handles it.
+    std::promise<void> given;
+    const std::uint64_t host =
+        display_.AddClient(kHostPid, "lasshost.exe", [&given](const std::string& line) {
+            if (ParseMessage<InputRequest>(line)) {
+                given.set_value();
+            }
+            return true;
+        });
+    display_.OnScreen(host,
+                      Json{{"foreground", 0x2000}, {"windows", Json::array({{{"hwnd", 0x2000}}})}},
+                      "lock screen");
+    auto tried = std::async(std::launch::async, [this] { return TryClick(); });
+    given.get_future().wait();
+    display_.RemoveClient(host);
+    relay_.HostGone(host_number_);
+    EXPECT_EQ(tried.get(), "refused: the device is locked: no program takes input");
+    EXPECT_TRUE(Locked());
+}
+
 TEST(RestartBackoff, AHostThatLivedComesBackAtOnceOneThatKeepsEndingWaitsLonger) {
     using std::chrono::seconds;
     const struct {

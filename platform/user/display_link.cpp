@@ -211,7 +211,11 @@ class DisplayLink final : public ScreenSink, public InputSource {
     }
 
     void Publish(const Screen& screen) override {
-        Send(device_link::ScreenPublish{Json::parse(ScreenToJson(screen)), RenderScreen(screen)});
+        // The ScreenPublish line, with the snapshot's JSON as ScreenToJson wrote it: the screen
+        // is serialised once per change, not parsed and written again.
+        const std::string text =
+            Json(RenderScreen(screen)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        SendLine("{\"screen\":" + ScreenToJson(screen) + ",\"text\":" + text + "}");
     }
 
     InputResult Next(const IdleState& idle) override {
@@ -267,8 +271,11 @@ class DisplayLink final : public ScreenSink, public InputSource {
 
     template <class Message>
     void Send(const Message& message) {
+        SendLine(device_link::ToLine(message));
+    }
+    void SendLine(const std::string& line) {
         std::lock_guard lock(send_mutex_);
-        connection_.Send(device_link::ToLine(message));
+        connection_.Send(line);
     }
 
     // Runs for the life of the process; the device going away leaves the windows as they are.

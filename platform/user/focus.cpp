@@ -18,6 +18,7 @@ void ActivateWindow(HWND hwnd) {
         return;
     }
     ts.active = hwnd;
+    NoteScreenChange();
     if (previous != nullptr && IsWindow(previous)) {
         SendMessageW(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
                      reinterpret_cast<LPARAM>(hwnd));
@@ -68,6 +69,7 @@ HWND SetFocus(HWND hwnd) {
     HWND previous = ts.focus;
     if (hwnd == nullptr) {
         ts.focus = nullptr;
+        NoteScreenChange();
         if (previous != nullptr && IsWindow(previous)) {
             SendMessageW(previous, WM_KILLFOCUS, 0, 0);
         }
@@ -96,6 +98,7 @@ HWND SetFocus(HWND hwnd) {
         return previous;
     }
     ts.focus = hwnd;
+    NoteScreenChange();
     // A dialog remembers which of its controls had the focus, to give it back on reactivation.
     for (Window* up = Find(w->parent); up != nullptr; up = Find(up->parent)) {
         if (up->dialog) {

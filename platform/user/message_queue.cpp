@@ -71,7 +71,7 @@ bool TakeInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool 
 }
 
 HWND FindPaint(HWND hwnd) {
-    Window* w = Find(hwnd);
+    const Window* w = Peek(hwnd);
     if (w == nullptr || (w->style & WS_VISIBLE) == 0 || w->thread != std::this_thread::get_id()) {
         return nullptr;
     }

@@ -34,6 +34,7 @@ RECT DialogUnitsToPixels(RECT rect) {
 void SetScreenSize(int width, int height) {
     screen_width = width;
     screen_height = height;
+    NoteScreenChange();
 }
 
 }  // namespace platform::user

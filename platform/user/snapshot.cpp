@@ -11,7 +11,7 @@ namespace {
 
 WindowNode Describe(HWND hwnd, HWND focus) {
     WindowNode node;
-    Window* w = Find(hwnd);
+    const Window* w = Peek(hwnd);
     if (w == nullptr) {
         return node;
     }
@@ -45,7 +45,7 @@ WindowNode Describe(HWND hwnd, HWND focus) {
         node.painted.push_back(std::move(op));
     }
     for (HWND child : std::vector<HWND>(w->children)) {
-        if (Find(child) != nullptr) {
+        if (Peek(child) != nullptr) {
             node.children.push_back(Describe(child, focus));
         }
     }
@@ -56,6 +56,7 @@ struct Publication {
     std::mutex mutex;
     ScreenSink* sink = nullptr;
     std::optional<Screen> last;
+    std::optional<std::uint64_t> looked_at;  // ScreenChanges() when `last` was taken
 };
 
 std::vector<MenuEntry> Entries(const std::vector<resources::MenuItem>& items) {
@@ -76,8 +77,10 @@ std::vector<MenuEntry> Entries(const std::vector<resources::MenuItem>& items) {
 
 }  // namespace
 
-Window* MenuBarHolder(HWND hwnd) {
-    Window* w = Find(hwnd);
+namespace {
+
+const Window* PeekMenuBarHolder(HWND hwnd) {
+    const Window* w = Peek(hwnd);
     if (w == nullptr || !VisibleOnScreen(hwnd)) {
         return nullptr;
     }
@@ -85,22 +88,29 @@ Window* MenuBarHolder(HWND hwnd) {
         return w;
     }
     for (HWND child : w->children) {
-        if (Window* found = MenuBarHolder(child); found != nullptr) {
+        if (const Window* found = PeekMenuBarHolder(child); found != nullptr) {
             return found;
         }
     }
     return nullptr;
 }
 
+}  // namespace
+
+Window* MenuBarHolder(HWND hwnd) {
+    const Window* holder = PeekMenuBarHolder(hwnd);
+    return holder != nullptr ? Find(holder->handle) : nullptr;
+}
+
 namespace {
 
 void DescribeChrome(Screen& screen) {
-    Window* front = Find(screen.foreground);
+    const Window* front = Peek(screen.foreground);
     if (front == nullptr) {
         return;
     }
     screen.title_bar.title = front->text;
-    Window* bar_holder = MenuBarHolder(screen.foreground);
+    const Window* bar_holder = PeekMenuBarHolder(screen.foreground);
     const ShellInfo* shell = front->shell.get();
     screen.shell = shell != nullptr || bar_holder != nullptr;
     if (shell != nullptr) {
@@ -161,7 +171,7 @@ Screen TakeScreenSnapshot() {
     screen.width = GetSystemMetrics(SM_CXSCREEN);
     screen.height = GetSystemMetrics(SM_CYSCREEN);
     screen.focus = CurrentThread().focus;
-    screen.foreground = Foreground();
+    screen.foreground = PeekForeground();
     for (HWND top : TopLevelWindows()) {
         if (VisibleOnScreen(top)) {
             screen.windows.push_back(Describe(top, screen.focus));
@@ -176,17 +186,21 @@ void SetScreenSink(ScreenSink* sink) {
     std::lock_guard lock(p.mutex);
     p.sink = sink;
     p.last.reset();
+    p.looked_at.reset();
 }
 
 void PublishScreenIfChanged() {
     Publication& p = ThePublication();
     std::unique_lock lock(p.mutex);
-    if (p.sink == nullptr) {
+    // Counted before the look, so that a change made while it is taken is looked at next time.
+    const std::uint64_t changes = ScreenChanges();
+    if (p.sink == nullptr || p.looked_at == changes) {
         return;
     }
     lock.unlock();
     Screen screen = TakeScreenSnapshot();
     lock.lock();
+    p.looked_at = changes;
     if (p.sink == nullptr || (p.last && *p.last == screen)) {
         return;
     }

@@ -1,6 +1,7 @@
 // The window objects behind HWND handles, and what the window system's files share about them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,8 +109,13 @@ using WindowPtr = std::shared_ptr<Window>;
 
 // ---- The handle table (window_table.cpp)
 
-// The live window of a handle, or null. Windows are only touched on their own thread.
+// The live window of a handle, or null. Windows are only touched on their own thread. Whatever
+// may change a window goes through Find, FindOrFail or Hold, and each of them counts as a change
+// of the screen (ScreenChanges).
 Window* Find(HWND hwnd);
+// The live window of a handle, only to look at it: not counted as a change. For the snapshot and
+// for the message loop's look for work while idle.
+const Window* Peek(HWND hwnd);
 // As Find, and sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 Window* FindOrFail(HWND hwnd);
 // Keeps a window object alive across a call that may destroy it.
@@ -120,7 +126,14 @@ void RemoveWindow(HWND hwnd);
 std::vector<HWND> TopLevelWindows();
 void PlaceTopLevel(HWND hwnd, HWND after);  // after: HWND_TOP, HWND_BOTTOM or a window
 void UnlinkTopLevel(HWND hwnd);
-HWND& Foreground();
+HWND& Foreground();  // to change it; counted as a change
+HWND PeekForeground();
+
+// How many times the windows, their order, the focus, the foreground or the screen's size may have
+// changed in this process. The screen is described again (and published when it differs) only
+// after it moved: an idle message loop does not take a snapshot per turn.
+std::uint64_t ScreenChanges();
+void NoteScreenChange();
 
 std::shared_ptr<const WindowClass> FindClass(LPCWSTR name);
 ATOM AddClass(const WindowClass& window_class);

@@ -1,5 +1,6 @@
 // The handle table, the z-order of top-level windows, window classes and per-thread state.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -28,13 +29,23 @@ Table& TheTable() {
     return *table;
 }
 
+std::atomic<std::uint64_t> screen_changes{0};
+
 UINT_PTR Key(HWND hwnd) {
     return reinterpret_cast<UINT_PTR>(hwnd);
 }
 
 }  // namespace
 
-Window* Find(HWND hwnd) {
+std::uint64_t ScreenChanges() {
+    return screen_changes.load();
+}
+
+void NoteScreenChange() {
+    ++screen_changes;
+}
+
+const Window* Peek(HWND hwnd) {
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     auto it = t.windows.find(Key(hwnd));
@@ -42,6 +53,14 @@ Window* Find(HWND hwnd) {
         return nullptr;
     }
     return it->second.get();
+}
+
+Window* Find(HWND hwnd) {
+    const Window* w = Peek(hwnd);
+    if (w != nullptr) {
+        NoteScreenChange();
+    }
+    return const_cast<Window*>(w);
 }
 
 Window* FindOrFail(HWND hwnd) {
@@ -53,6 +72,7 @@ Window* FindOrFail(HWND hwnd) {
 }
 
 WindowPtr Hold(HWND hwnd) {
+    NoteScreenChange();
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     auto it = t.windows.find(Key(hwnd));
@@ -63,6 +83,7 @@ WindowPtr Hold(HWND hwnd) {
 }
 
 HWND AddWindow(WindowPtr window) {
+    NoteScreenChange();
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     HWND hwnd = reinterpret_cast<HWND>(t.next);
@@ -73,6 +94,7 @@ HWND AddWindow(WindowPtr window) {
 }
 
 void RemoveWindow(HWND hwnd) {
+    NoteScreenChange();
     WindowPtr doomed;  // freed outside the lock: a control's state may call back into the table
     Table& t = TheTable();
     {
@@ -97,6 +119,7 @@ std::vector<HWND> TopLevelWindows() {
 }
 
 void PlaceTopLevel(HWND hwnd, HWND after) {
+    NoteScreenChange();
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     std::erase(t.top_level, hwnd);
@@ -111,12 +134,18 @@ void PlaceTopLevel(HWND hwnd, HWND after) {
 }
 
 void UnlinkTopLevel(HWND hwnd) {
+    NoteScreenChange();
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     std::erase(t.top_level, hwnd);
 }
 
 HWND& Foreground() {
+    NoteScreenChange();
+    return TheTable().foreground;
+}
+
+HWND PeekForeground() {
     return TheTable().foreground;
 }
 
@@ -180,7 +209,8 @@ std::shared_ptr<ThreadState> ThreadStateOf(std::thread::id thread) {
 
 POINT ClientOrigin(const Window& window) {
     POINT p{window.rect.left, window.rect.top};
-    for (Window* parent = Find(window.parent); parent != nullptr; parent = Find(parent->parent)) {
+    for (const Window* parent = Peek(window.parent); parent != nullptr;
+         parent = Peek(parent->parent)) {
         p.x += parent->rect.left;
         p.y += parent->rect.top;
     }
@@ -193,16 +223,16 @@ RECT ScreenRectOf(const Window& window) {
 }
 
 HWND TopLevelOf(HWND hwnd) {
-    Window* w = Find(hwnd);
+    const Window* w = Peek(hwnd);
     while (w != nullptr && w->parent != nullptr) {
         hwnd = w->parent;
-        w = Find(hwnd);
+        w = Peek(hwnd);
     }
     return w == nullptr ? nullptr : hwnd;
 }
 
 bool IsDescendant(HWND ancestor, HWND hwnd) {
-    for (Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
+    for (const Window* w = Peek(hwnd); w != nullptr; w = Peek(w->parent)) {
         if (w->handle == ancestor) {
             return true;
         }
@@ -211,11 +241,11 @@ bool IsDescendant(HWND ancestor, HWND hwnd) {
 }
 
 bool VisibleOnScreen(HWND hwnd) {
-    Window* w = Find(hwnd);
+    const Window* w = Peek(hwnd);
     if (w == nullptr) {
         return false;
     }
-    for (; w != nullptr; w = Find(w->parent)) {
+    for (; w != nullptr; w = Peek(w->parent)) {
         if ((w->style & WS_VISIBLE) == 0) {
             return false;
         }

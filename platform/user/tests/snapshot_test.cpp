@@ -2,6 +2,7 @@
 // its publication to a sink when it changes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/host/screen.h"
 #include "scripted_user.h"
+#include "../window.h"
 
 using platform::testing::DialogBuilder;
 using platform::testing::ScriptedUser;
@@ -297,6 +299,43 @@ TEST(Snapshot, SinkGetsTheScreenWhenItChanges) {
     EXPECT_EQ(sink.published[0].Find(12)->text, u"");
     EXPECT_EQ(sink.published[1].Find(12)->text, u"*");
     EXPECT_EQ(sink.published[2].Find(13)->checked, BST_UNCHECKED);
+}
+
+// The display link looks at the screen again only after something may have changed it: looking
+// changes nothing, and each way a program changes what is shown moves the count.
+TEST(Snapshot, OnlyChangesMoveTheChangeCount) {
+    using platform::user::ScreenChanges;
+    struct Case {
+        const char* what;
+        std::function<void(HWND dialog)> change;
+    };
+    const Case cases[] = {
+        {"text", [](HWND d) { SetDlgItemTextW(d, 11, u"Name:"); }},
+        {"hidden", [](HWND d) { ShowWindow(GetDlgItem(d, 16), SW_HIDE); }},
+        {"disabled", [](HWND d) { EnableWindow(GetDlgItem(d, 13), FALSE); }},
+        {"check", [](HWND d) { CheckDlgButton(d, 13, BST_UNCHECKED); }},
+        {"selection", [](HWND d) { SendDlgItemMessageW(d, 14, CB_SETCURSEL, 0, 0); }},
+        {"focus", [](HWND d) { SetFocus(GetDlgItem(d, 12)); }},
+        {"moved", [](HWND d) { SetWindowPos(d, nullptr, 0, 10, 0, 0, SWP_NOSIZE); }},
+        {"screen size", [](HWND) { platform::user::SetScreenSize(240, 320); }},
+    };
+    ScriptedUser user;
+    user.Do([&] {
+            const HWND dialog = GetActiveWindow();
+            ASSERT_NE(dialog, nullptr);
+            const auto before_look = ScreenChanges();
+            platform::user::TakeScreenSnapshot();
+            EXPECT_EQ(ScreenChanges(), before_look) << "looking at the screen";
+            for (const Case& c : cases) {
+                const auto before = ScreenChanges();
+                c.change(dialog);
+                EXPECT_GT(ScreenChanges(), before) << c.what;
+            }
+        })
+        .Escape();
+    DialogBuilder b = Sample();
+    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
+    user.Finish();
 }
 
 }  // namespace

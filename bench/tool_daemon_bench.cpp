@@ -1,0 +1,178 @@
+// The handheld tool's own cost and the daemon's memory over time, as ratios within one run:
+//
+//   verb / help   `handheld status` (the tool starts, finds the device, asks it one question)
+//                 against `handheld help` (the tool starts and prints), both whole processes
+//                 started with posix_spawn and reaped, in turn inside one loop, alternating which
+//                 goes first; medians
+//   daemon memory the daemon's resident memory (VmRSS) after 300 programs started through
+//                 `handheld run` (each a connection of its own and a program that ends) against
+//                 just after boot
+//
+// One device (fake clock, nothing installed) serves both; bench_trivial.exe is found through
+// HANDHELD_PROGRAM_PATH. bench/README.md has the figures.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Device {
+    std::filesystem::path root;
+    long pid = 0;
+
+    Device() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "handheld-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        root = pattern;
+        setenv("HANDHELD_PROGRAM_PATH", HANDHELD_PROGRAM_DIR, 1);
+        setenv("HANDHELD_FAKE_TIME", "1900000000000", 1);
+        if (Tool({"boot", "--detach", "--port", "0"}) != 0) {
+            std::abort();
+        }
+        std::ifstream port_file(root / "daemon.port");
+        int port = 0;
+        port_file >> port;
+        httplib::Client api("127.0.0.1", port);
+        const auto status = api.Get("/api/status");
+        pid = status ? nlohmann::json::parse(status->body, nullptr, false).value("pid", 0L) : 0;
+        if (pid == 0) {
+            std::abort();
+        }
+    }
+
+    ~Device() {
+        Tool({"stop"});
+        for (int i = 0; i < 500 && std::filesystem::exists(root / "daemon.port"); ++i) {
+            usleep(10000);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    int Tool(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--root", root.string()});
+        return bench::Run(HANDHELD_TOOL, args);
+    }
+};
+
+Device& TheDevice() {
+    static Device device;
+    return device;
+}
+
+double MsOf(const std::function<bool()>& run, bool& ok) {
+    const auto start = Clock::now();
+    ok = run() && ok;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void VerbOverHelp(benchmark::State& state) {
+    Device& device = TheDevice();
+    std::vector<double> verb_ms, help_ms;
+    bool ok = true;
+    const auto verb = [&] { return device.Tool({"status"}) == 0; };
+    const auto help = [&] { return device.Tool({"help"}) == 0; };
+    for (auto _ : state) {
+        if ((verb_ms.size() & 1) == 0) {
+            verb_ms.push_back(MsOf(verb, ok));
+            help_ms.push_back(MsOf(help, ok));
+        } else {
+            help_ms.push_back(MsOf(help, ok));
+            verb_ms.push_back(MsOf(verb, ok));
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("the tool failed");
+    }
+    const double v = bench::Quantile(verb_ms, 0.5), h = bench::Quantile(help_ms, 0.5);
+    state.counters["measured"] = v;
+    state.counters["floor"] = h;
+    state.counters["ratio"] = h > 0 ? v / h : 0;
+}
+BENCHMARK(VerbOverHelp)
+    ->Name("handheld status / handheld help (ms)")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
+
+constexpr int kPrograms = 300;
+
+void DaemonMemoryOverPrograms(benchmark::State& state) {
+    Device& device = TheDevice();
+    for (auto _ : state) {
+        // Once the daemon has answered a request and started one program, so that what every
+        // daemon holds after its first program (its threads' stacks, the reaper) counts as fresh.
+        if (device.Tool({"run", "bench_trivial.exe"}) != 0) {
+            state.SkipWithError("bench_trivial.exe did not run");
+            return;
+        }
+        const long fresh = bench::StatusKb(device.pid, "VmRSS:");
+        for (int n = 1; n < kPrograms; ++n) {
+            if (device.Tool({"run", "bench_trivial.exe"}) != 0) {
+                state.SkipWithError("bench_trivial.exe did not run");
+                return;
+            }
+        }
+        const long after = bench::StatusKb(device.pid, "VmRSS:");
+        state.counters["measured"] = static_cast<double>(after);
+        state.counters["floor"] = static_cast<double>(fresh);
+        state.counters["ratio"] = fresh > 0 ? static_cast<double>(after) / fresh : 0;
+        state.counters["peak"] = static_cast<double>(bench::StatusKb(device.pid, "VmHWM:"));
+    }
+}
+BENCHMARK(DaemonMemoryOverPrograms)
+    ->Name("daemon memory after 300 programs / fresh (kB)")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The usual table, then each figure with its ratio.
+class FigureReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        rows_.insert(rows_.end(), runs.begin(), runs.end());
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-48s %12s %12s %8s\n", "figure", "measured", "floor", "ratio");
+        for (const Run& run : rows_) {
+            const auto value = [&](const char* name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : double(found->second);
+            };
+            std::printf("%-48s %12.2f %12.2f %7.2fx\n", run.run_name.function_name.c_str(),
+                        value("measured"), value("floor"), value("ratio"));
+        }
+    }
+
+  private:
+    std::vector<Run> rows_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
