@@ -5,7 +5,7 @@
 # root, so they never touch a user's device. The fuzz build declares them (their folders add to
 # them) but neither builds nor runs them: it is on libc++, and the distribution's GoogleTest is
 # built against libstdc++, so they would not link (their sources still compile there, which shows
-# clang's warnings: `ninja -C build/fuzz NAME.dir/file.cpp.o`).
+# clang's warnings: `ninja -C build/fuzz DIR/CMakeFiles/NAME.dir/FILE.cpp.o`).
 function(handheld_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     if(HANDHELD_FUZZ)
