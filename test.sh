@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in the default and in the sanitizer (ASan + UBSan) build.
-# Installs what is missing on a fresh Debian machine. Exits non-zero on any failure.
+# Builds and runs every test, in the default and in the sanitizer (ASan + UBSan) build, then runs
+# each fuzz target for a few seconds (the fuzz build: clang's libFuzzer; scripts/fuzz.sh runs them
+# at length). Installs what is missing on a fresh Debian machine. Exits non-zero on any failure.
 #
-#   ./test.sh              both builds
-#   ./test.sh default      one build (default or asan)
+#   ./test.sh              all three builds
+#   ./test.sh default      one build (default, asan or fuzz)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -14,7 +15,7 @@ if [ ! -e node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(default asan)
+[ ${#presets[@]} -eq 0 ] && presets=(default asan fuzz)
 
 status=0
 echo "=== format"

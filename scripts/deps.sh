@@ -18,6 +18,8 @@ HANDHELD_PACKAGES=(
     libfreetype-dev fonts-wine           # text measured with the handheld's Tahoma, served to the page
     chromium chromium-driver nodejs      # the device page's browser tests (playwright-core)
     firefox-esr                          # the same page tests in Firefox (WebDriver BiDi)
+    clang-16 libclang-rt-16-dev          # the fuzz preset: libFuzzer with ASan and UBSan
+    libc++-16-dev libc++abi-16-dev       # the fuzz preset's standard library (clang 16 + <expected>)
 )
 # npm comes with some builds of nodejs; Debian's own nodejs needs the npm package beside it.
 command -v npm >/dev/null 2>&1 || HANDHELD_PACKAGES+=(npm)

@@ -1,6 +1,7 @@
 // The device clock: host (or fake) time plus the device's offset, and the calls built on it.
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>

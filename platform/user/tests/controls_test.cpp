@@ -16,7 +16,6 @@ using user_tests::MessageLog;
 
 namespace {
 
-constexpr DWORD kSentinelError = 0xDEADBEEF;
 constexpr WCHAR kSentinel = u'#';
 
 MessageLog* log_of_dialog = nullptr;
