@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_device.h"
 #include "bench_process.h"
 #include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
@@ -48,57 +49,27 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kLockTimeout{30};
 
+// The set-up device, locking at power off, with a client of its API and one page's screen stream.
 struct Device {
-    std::filesystem::path root;
+    bench::Device device{bench::Device::Setup::kSuite};
+    const std::filesystem::path& root = device.root();
     std::unique_ptr<httplib::Client> api;
     std::unique_ptr<bench::ScreenStream> stream;
 
     Device() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "handheld-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        platform::SetDeviceRoot(root);
+        if (device.Tool({"reg", "set", "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings", "AutoLock",
+                         "REG_SZ", "Power off"}) != 0) {
             std::abort();
         }
-        root = pattern;
-        platform::SetDeviceRoot(root);
-        setenv("HANDHELD_PROGRAM_PATH", HANDHELD_PROGRAM_DIR, 1);
-        setenv("HANDHELD_FAKE_TIME", "1900000000000", 1);
-        const auto tool = [&](const std::vector<std::string>& args) {
-            if (Tool(args) != 0) {
-                std::abort();
-            }
-        };
-        tool({"boot", "--detach", "--port", "0"});
-        tool({"install"});
-        tool({"provision", "--password", "secret1", "--owner-name", "Bench Owner", "--owner-email",
-              "bench@example.com"});
-        tool({"reg", "set", "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings", "AutoLock", "REG_SZ",
-              "Power off"});
-        std::ifstream port_file(root / "daemon.port");
-        int port = 0;
-        port_file >> port;
-        api = std::make_unique<httplib::Client>("127.0.0.1", port);
+        api = std::make_unique<httplib::Client>("127.0.0.1", device.port());
         api->set_read_timeout(30, 0);
-        stream = std::make_unique<bench::ScreenStream>(port);
+        stream = std::make_unique<bench::ScreenStream>(device.port());
         if (!stream->Open()) {
             std::abort();
         }
     }
 
-    ~Device() {
-        stream.reset();
-        api->Post("/api/stop", "{}", "application/json");
-        for (int i = 0; i < 500 && std::filesystem::exists(root / "daemon.port"); ++i) {
-            usleep(10000);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    int Tool(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--root", root.string()});
-        return bench::Run(HANDHELD_TOOL, args);
-    }
     Json Get(const std::string& path) {
         auto result = api->Get(path);
         return result ? Json::parse(result->body, nullptr, false) : Json();

@@ -11,10 +11,7 @@
 // RegSetValueExW leaves them, so that setting up takes seconds instead of minutes of synced
 // writes. bench/README.md has the figures.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +23,10 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_process.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -209,25 +205,6 @@ void Listing(benchmark::State& state) {
 
 constexpr std::uintmax_t kLargeHiveBytes = 16 << 20;
 
-int Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(HANDHELD_TOOL)};
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, HANDHELD_TOOL, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 // A device holding the one setting, and with `filler` values of 4 kB beside it.
 std::filesystem::path Device(const char* name, int filler) {
     const std::filesystem::path root = scratch().path / name;
@@ -247,7 +224,8 @@ std::filesystem::path Device(const char* name, int filler) {
 }
 
 bool Get(const std::filesystem::path& root) {
-    return Spawn({"--root", root.string(), "reg", "get", kSettingKeyText, "LockState"}) == 0;
+    return bench::Run(HANDHELD_TOOL,
+                      {"--root", root.string(), "reg", "get", kSettingKeyText, "LockState"}) == 0;
 }
 
 void RegGet(benchmark::State& state) {

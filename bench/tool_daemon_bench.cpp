@@ -24,52 +24,27 @@
 #include <string>
 #include <vector>
 
+#include "bench_device.h"
 #include "bench_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The device, and its daemon's process id (from the API's status) for its memory figures.
 struct Device {
-    std::filesystem::path root;
+    bench::Device device{bench::Device::Setup::kBare};
     long pid = 0;
 
     Device() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "handheld-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        root = pattern;
-        setenv("HANDHELD_PROGRAM_PATH", HANDHELD_PROGRAM_DIR, 1);
-        setenv("HANDHELD_FAKE_TIME", "1900000000000", 1);
-        if (Tool({"boot", "--detach", "--port", "0"}) != 0) {
-            std::abort();
-        }
-        std::ifstream port_file(root / "daemon.port");
-        int port = 0;
-        port_file >> port;
-        httplib::Client api("127.0.0.1", port);
+        httplib::Client api("127.0.0.1", device.port());
         const auto status = api.Get("/api/status");
         pid = status ? nlohmann::json::parse(status->body, nullptr, false).value("pid", 0L) : 0;
         if (pid == 0) {
             std::abort();
         }
     }
-
-    ~Device() {
-        Tool({"stop"});
-        for (int i = 0; i < 500 && std::filesystem::exists(root / "daemon.port"); ++i) {
-            usleep(10000);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    int Tool(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--root", root.string()});
-        return bench::Run(HANDHELD_TOOL, args);
-    }
+    int Tool(std::vector<std::string> args) const { return device.Tool(std::move(args)); }
 };
 
 Device& TheDevice() {
