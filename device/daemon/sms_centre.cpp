@@ -1,8 +1,11 @@
 #include "sms_centre.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "device_time.h"
+#include "platform/host/debug.h"
 #include "platform/host/device_log.h"
 #include "platform/host/registry.h"
 #include "platform/host/strings.h"
@@ -161,13 +164,26 @@ std::expected<IncomingSms, std::string> ParseIncomingSms(std::string_view body) 
 
 std::expected<Json, std::string> ReceiveSms(const IncomingSms& message) {
     const std::string sender = platform::Utf16ToUtf8(message.from);
-    auto delivery = platform::inbox::DeliverIncoming(message.from, message.text);
+    // What the rule clients say while they look at the message (why one refused it, say) goes
+    // back with the answer as well as to the device log.
+    std::vector<std::string> said;
+    auto delivery = [&] {
+        const platform::ScopedDebugOutputWatch watch([&said](std::string_view line) {
+            // A debug text ends its line itself ("\r\n"); the answer keeps the words.
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+                line.remove_suffix(1);
+            }
+            said.emplace_back(line);
+        });
+        return platform::inbox::DeliverIncoming(message.from, message.text);
+    }();
     if (!delivery) {
         platform::AppendDeviceLog("sms from " + sender + ": not delivered: " + delivery.error());
         return std::unexpected(delivery.error());
     }
     Json answer{{"claimed_by", nullptr}, {"client", nullptr}, {"inbox_id", nullptr}};
     answer["skipped"] = delivery->skipped;
+    answer["client_said"] = said;
     if (!delivery->claimed_by.empty()) {
         const std::string clsid = platform::Utf16ToUtf8(delivery->claimed_by);
         answer["claimed_by"] = clsid;

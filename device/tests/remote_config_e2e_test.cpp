@@ -109,7 +109,7 @@ TEST_F(RemoteConfigTest, AChangedLockFilterWordIsTheOneALockSmsMustCarry) {
     EXPECT_EQ(device_.RegGet(kConfiguration, "RLMData"), "LOCK");
 
     // The word of the first run is no longer ours; the new one locks.
-    EXPECT_TRUE(Matches(Receive("TarvelSecurityForTreo LOCK secret1"), "^not claimed"));
+    EXPECT_TRUE(Matches(Receive("TarvelSecurityForTreo LOCK secret1"), "(^|\\n)not claimed"));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(Receive("FoundMe LOCK secret1"), kClaimed);
     WaitForTemplate(103);

@@ -86,7 +86,7 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
     ASSERT_EQ(untouched.lock, "no");
 
     // Nothing but an exact request with the right password is claimed; the rest is left in the
-    // inbox, as it came.
+    // inbox, as it came, and the rule client's reason comes with the answer.
     const std::vector<std::string> refused = {
         "TarvelSecurityForTreo LOCK wrong1",  "TarvelSecurityForTreo LOCK Secret1",
         "tarvelsecurityfortreo LOCK secret1", "TarvelSecurityForTreo  LOCK secret1",
@@ -94,7 +94,11 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_TRUE(Matches(Receive("+15550000", text), "^not claimed: in the inbox as #\\d+\n$"));
+        const std::string received = Receive("+15550000", text);
+        EXPECT_TRUE(Matches(received,
+                            "^sms_qz: message from \\+15550000: (refused: |not a remote request)"
+                            "[^\n]*\nnot claimed: in the inbox as #\\d+\n$"))
+            << received;
         EXPECT_EQ(ReadRecord(), untouched);
     }
 
@@ -114,7 +118,7 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
     EXPECT_EQ(ReadRecord(), secure_record);
     Unlock();
     // A captured request played again is refused, from any number.
-    EXPECT_TRUE(Matches(Receive("+15550000", secure_lock), "^not claimed"));
+    EXPECT_TRUE(Matches(Receive("+15550000", secure_lock), "refused: [^\n]*\nnot claimed"));
     EXPECT_EQ(ReadRecord().lock, "no");
     EXPECT_EQ(ReadRecord().number, "+15559876");
 
@@ -155,8 +159,8 @@ TEST_F(SmsDeviceTest, RemoteRequestsLockOnlyWithTheRightPasswordAndNeverTwice) {
 TEST_F(SmsDeviceTest, RemoteLockOffLeavesEveryRequestInTheInbox) {
     SetUpSuite();
     device_.RegSet(kConfiguration, "RemoteLock", "REG_SZ", "no");
-    EXPECT_TRUE(
-        Matches(Receive("+15551234", "TarvelSecurityForTreo LOCK secret1"), "^not claimed"));
+    EXPECT_TRUE(Matches(Receive("+15551234", "TarvelSecurityForTreo LOCK secret1"),
+                        "refused: [^\n]*while remote lock is off\nnot claimed"));
     EXPECT_EQ(device_.RegGet(kGeneral, "TarvelLock"), "no");
     EXPECT_EQ(device_.RegGet(kGeneral, "SmsIncomingPhoneNumber"), "");
 }

@@ -105,6 +105,15 @@ int Receive(const std::string& from, const std::string& text) {
         }
         std::cout << "\n";
     } else {
+        // Why the rule clients left it: what they said of it.
+        if (const auto said = answer->find("client_said");
+            said != answer->end() && said->is_array()) {
+            for (const Json& line : *said) {
+                if (line.is_string()) {
+                    std::cout << line.get<std::string>() << "\n";
+                }
+            }
+        }
         std::cout << "not claimed: in the inbox as #" << (*answer)["inbox_id"].get<std::int64_t>()
                   << "\n";
     }

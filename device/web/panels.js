@@ -114,8 +114,10 @@ function setUpSms() {
       if (answer.claimed_by) {
         say(result, `claimed by ${answer.client ?? answer.claimed_by}`);
       } else {
+        // Why the rule clients left it: what they said of it.
+        const said = answer.client_said?.length ? `: ${answer.client_said.join('; ')}` : '';
         const why = answer.skipped?.length ? ` (${answer.skipped.join('; ')})` : '';
-        say(result, `no rule client claimed it${why}: in the inbox` +
+        say(result, `no rule client claimed it${why}${said}: in the inbox` +
             (answer.inbox_id != null ? ` (message ${answer.inbox_id})` : ''), 'neutral');
       }
     } catch (error) {

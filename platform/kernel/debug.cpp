@@ -9,11 +9,34 @@
 #include "platform/host/device_log.h"
 #include "platform/host/strings.h"
 
+namespace {
+
+// The innermost debug output watch of this thread, or null.
+thread_local const std::function<void(std::string_view)>* t_debug_watcher = nullptr;
+
+}  // namespace
+
+namespace platform {
+
+ScopedDebugOutputWatch::ScopedDebugOutputWatch(std::function<void(std::string_view)> watcher)
+    : watcher_(std::move(watcher)), outer_(t_debug_watcher) {
+    t_debug_watcher = &watcher_;
+}
+
+ScopedDebugOutputWatch::~ScopedDebugOutputWatch() {
+    t_debug_watcher = outer_;
+}
+
+}  // namespace platform
+
 void OutputDebugStringW(LPCWSTR text) {
     if (text == nullptr) {
         return;
     }
     const std::string utf8 = platform::Utf16ToUtf8(text);
+    if (t_debug_watcher != nullptr) {
+        (*t_debug_watcher)(utf8);
+    }
     std::fputs(utf8.c_str(), stderr);
     std::fflush(stderr);
     platform::AppendDeviceLog(utf8);

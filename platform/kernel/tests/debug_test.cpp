@@ -1,6 +1,11 @@
 // Debugger output and the debug check's report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "kernel_test_support.h"
 #include "platform/host/debug.h"
 
@@ -37,6 +42,31 @@ TEST_F(DebugTest, DebugCheckReportsInTheFixedFormatAndReturnsWithoutADebugger) {
     const std::u16string long_name(2000, u'n');
     EXPECT_LT(platform::DebugCheckText(u"Unknown", long_name.c_str(), 1).size(), 512u);
     OutputDebugStringW(nullptr);
+}
+
+TEST_F(DebugTest, AnOutputWatchHearsItsOwnThreadWhileTheDeviceLogStillGetsEveryText) {
+    std::vector<std::string> outer_heard;
+    std::vector<std::string> inner_heard;
+    {
+        const platform::ScopedDebugOutputWatch outer(
+            [&](std::string_view text) { outer_heard.emplace_back(text); });
+        OutputDebugStringW(u"one\r\n");
+        {
+            const platform::ScopedDebugOutputWatch inner(
+                [&](std::string_view text) { inner_heard.emplace_back(text); });
+            OutputDebugStringW(u"two");
+        }
+        std::thread([] { OutputDebugStringW(u"elsewhere"); }).join();
+    }
+    OutputDebugStringW(u"after");
+    EXPECT_EQ(outer_heard, std::vector<std::string>{"one\r\n"});
+    EXPECT_EQ(inner_heard, std::vector<std::string>{"two"});
+    const auto lines = LogLines();
+    for (const char* text : {"one", "two", "elsewhere", "after"}) {
+        EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        })) << text;
+    }
 }
 
 }  // namespace
