@@ -54,7 +54,7 @@ async function sendInputs() {
 }
 
 let version = -1;
-// The lock screen is the authentication host's: while it is in front, the device is locked.
+// Whether the device is locked, as the display says (and `handheld status` reads it).
 let locked = false;
 function showScreen(state) {
   if (!state || state.version === undefined) return;
@@ -62,7 +62,7 @@ function showScreen(state) {
   if (state.version < version) return;
   version = state.version;
   program = state.program ?? null;
-  if (locked !== (program === 'lasshost.exe')) {
+  if (locked !== (state.locked === true)) {
     locked = !locked;
     refreshStatus();
   }
