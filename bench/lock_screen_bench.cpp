@@ -20,7 +20,6 @@
 //   host memory   the authentication host's resident memory (VmRSS) after 600 lock/unlock cycles
 //                 against after the first: what each lock leaves behind in it
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +35,7 @@
 
 #include "bench_device.h"
 #include "bench_process.h"
+#include "http/client.h"
 #include "platform/host/device_messages.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
@@ -53,7 +53,7 @@ constexpr std::chrono::seconds kLockTimeout{30};
 struct Device {
     bench::Device device{bench::Device::Setup::kSuite};
     const std::filesystem::path& root = device.root();
-    std::unique_ptr<httplib::Client> api;
+    std::unique_ptr<handheld::http::Client> api;
     std::unique_ptr<bench::ScreenStream> stream;
 
     Device() {
@@ -62,8 +62,8 @@ struct Device {
                          "REG_SZ", "Power off"}) != 0) {
             std::abort();
         }
-        api = std::make_unique<httplib::Client>("127.0.0.1", device.port());
-        api->set_read_timeout(30, 0);
+        api = std::make_unique<handheld::http::Client>(
+            device.port(), handheld::http::ClientTimeouts{.answer = std::chrono::seconds(30)});
         stream = std::make_unique<bench::ScreenStream>(device.port());
         if (!stream->Open()) {
             std::abort();
@@ -75,7 +75,7 @@ struct Device {
         return result ? Json::parse(result->body, nullptr, false) : Json();
     }
     Json Post(const std::string& path, const Json& body) {
-        auto result = api->Post(path, body.dump(), "application/json");
+        auto result = api->Post(path, body.dump());
         return result ? Json::parse(result->body, nullptr, false) : Json();
     }
 };

@@ -11,7 +11,6 @@
 // One device (fake clock, nothing installed) serves both; bench_trivial.exe is found through
 // HANDHELD_PROGRAM_PATH. bench/README.md has the figures.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +25,7 @@
 
 #include "bench_device.h"
 #include "bench_process.h"
+#include "http/client.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Device {
     long pid = 0;
 
     Device() {
-        httplib::Client api("127.0.0.1", device.port());
+        const handheld::http::Client api(device.port());
         const auto status = api.Get("/api/status");
         pid = status ? nlohmann::json::parse(status->body, nullptr, false).value("pid", 0L) : 0;
         if (pid == 0) {

@@ -35,8 +35,8 @@ function(handheld_fuzz_target name)
     add_executable(${name} ${ARG_SOURCES})
     # The distribution builds the fuzzer's runtime (its main) against libstdc++, which the target
     # therefore links too, by file name: with -stdlib=libc++ clang turns -lstdc++ into -lc++.
-    # Only the shared libraries it uses are loaded: not, say, a compiled cpp-httplib that the
-    # daemon's library brings along, built against libstdc++ and unused by the parsers.
+    # Only the shared libraries it uses are loaded, so that nothing else built against libstdc++
+    # comes along.
     target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--as-needed)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} -l:libstdc++.so.6)
     add_dependencies(fuzz ${name})

@@ -13,7 +13,6 @@ HANDHELD_PACKAGES=(
     clang-format                         # the house style
     libsodium-dev                        # sms_qz: the secure remote request's key and code
     nlohmann-json3-dev                   # window snapshots as JSON
-    libcpp-httplib-dev                   # the device daemon's JSON API over HTTP on loopback
     libcli11-dev                         # the handheld tool's verbs and options
     libfreetype-dev fonts-wine           # text measured with the handheld's Tahoma, served to the page
     chromium chromium-driver nodejs      # the device page's browser tests (playwright-core)

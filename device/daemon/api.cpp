@@ -2,7 +2,7 @@
 
 #include "setup_job.h"
 
-#include <httplib.h>
+#include "http/message.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,11 +52,11 @@ Json ClockJson() {
 }
 
 // "?wait=MS", zero when absent.
-std::expected<std::chrono::milliseconds, ApiError> WaitParameter(const httplib::Request& request) {
-    if (!request.has_param("wait")) {
+std::expected<std::chrono::milliseconds, ApiError> WaitParameter(const http::Request& request) {
+    if (!request.HasParam("wait")) {
         return std::chrono::milliseconds(0);
     }
-    return Checked(api::ParseWait(request.get_param_value("wait")));
+    return Checked(api::ParseWait(request.Param("wait")));
 }
 
 std::string LogTail(std::size_t lines) {
@@ -90,7 +90,7 @@ Json ProcessJson(const ProcessRecord& record) {
     return json;
 }
 
-ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request&) {
+ApiAnswer StatusRoute(DeviceContext& device, const http::Request&) {
     Json status = ClockJson();
     status["root"] = device.root.string();
     status["pid"] = static_cast<long>(getpid());
@@ -103,7 +103,7 @@ ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request&) {
     return status;
 }
 
-ApiAnswer RunRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer RunRoute(DeviceContext& device, const http::Request& request) {
     auto run = Checked(api::ParseRun(request.body));
     if (!run)
         return std::unexpected(run.error());
@@ -114,7 +114,7 @@ ApiAnswer RunRoute(DeviceContext& device, const httplib::Request& request) {
     return StartedJson({*started});
 }
 
-ApiAnswer ProcessRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer ProcessRoute(DeviceContext& device, const http::Request& request) {
     const std::string id_text = request.matches[1];
     auto id = Checked(api::ParseProcessId(id_text));
     if (!id)
@@ -130,7 +130,7 @@ ApiAnswer ProcessRoute(DeviceContext& device, const httplib::Request& request) {
     return ProcessJson(*record);
 }
 
-ApiAnswer EventRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer EventRoute(DeviceContext& device, const http::Request& request) {
     auto event = Checked(api::ParseEvent(request.body));
     if (!event)
         return std::unexpected(event.error());
@@ -140,14 +140,14 @@ ApiAnswer EventRoute(DeviceContext& device, const httplib::Request& request) {
     return StartedJson(device.notifications.RaiseEvent(event->event));
 }
 
-ApiAnswer DeviceRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer DeviceRoute(DeviceContext& device, const http::Request& request) {
     auto change = Checked(api::ParseDevice(request.body));
     if (!change)
         return std::unexpected(change.error());
     return StartedJson(device.notifications.RaiseEvent(change->event, change->name));
 }
 
-ApiAnswer RadioRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer RadioRoute(DeviceContext& device, const http::Request& request) {
     auto radio = Checked(api::ParseRadio(request.body));
     if (!radio)
         return std::unexpected(radio.error());
@@ -166,7 +166,7 @@ ApiAnswer RadioRoute(DeviceContext& device, const httplib::Request& request) {
     return StartedJson(device.notifications.CheckWatches());
 }
 
-ApiAnswer SetClockRoute(DeviceContext& device, const httplib::Request& request) {
+ApiAnswer SetClockRoute(DeviceContext& device, const http::Request& request) {
     auto target = Checked(api::ParseClock(request.body));
     if (!target)
         return std::unexpected(target.error());
@@ -181,7 +181,7 @@ ApiAnswer SetClockRoute(DeviceContext& device, const httplib::Request& request) 
     return answer;
 }
 
-ApiAnswer OwnerRoute(DeviceContext&, const httplib::Request& request) {
+ApiAnswer OwnerRoute(DeviceContext&, const http::Request& request) {
     auto owner = Checked(api::ParseOwner(request.body));
     if (!owner)
         return std::unexpected(owner.error());
@@ -191,14 +191,14 @@ ApiAnswer OwnerRoute(DeviceContext&, const httplib::Request& request) {
     return Json::object();
 }
 
-ApiAnswer StopRoute(DeviceContext& device, const httplib::Request&) {
+ApiAnswer StopRoute(DeviceContext& device, const http::Request&) {
     platform::AppendDeviceLog("stop requested");
     device.request_stop();
     return Json{{"stopping", true}};
 }
 
-ApiAnswer ProcessesRoute(DeviceContext& device, const httplib::Request& request) {
-    if (request.has_param("wait")) {
+ApiAnswer ProcessesRoute(DeviceContext& device, const http::Request& request) {
+    if (request.HasParam("wait")) {
         const auto wait = WaitParameter(request);
         if (!wait) {
             return std::unexpected(wait.error());
@@ -212,24 +212,24 @@ ApiAnswer ProcessesRoute(DeviceContext& device, const httplib::Request& request)
     return Json{{"processes", list}};
 }
 
-ApiAnswer ClockRoute(DeviceContext&, const httplib::Request&) {
+ApiAnswer ClockRoute(DeviceContext&, const http::Request&) {
     return ClockJson();
 }
 
-void LogRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+void LogRoute(DeviceContext&, const http::Request& request, http::Response& response) {
     std::size_t lines = 0;
-    if (request.has_param("tail")) {
-        auto tail = Checked(api::ParseTail(request.get_param_value("tail")));
+    if (request.HasParam("tail")) {
+        auto tail = Checked(api::ParseTail(request.Param("tail")));
         if (!tail) {
             ReplyJson(response, std::unexpected(tail.error()));
             return;
         }
         lines = *tail;
     }
-    response.set_content(LogTail(lines), "text/plain; charset=utf-8");
+    response.SetContent(LogTail(lines), "text/plain; charset=utf-8");
 }
 
-ApiAnswer InstallRoute(DeviceContext& context, const httplib::Request& request) {
+ApiAnswer InstallRoute(DeviceContext& context, const http::Request& request) {
     const Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
     if (!body.is_object() || !body.contains("from") || !body["from"].is_string()) {
         return std::unexpected(BadRequest("expected {\"from\": \"FOLDER\"}"));
@@ -237,11 +237,11 @@ ApiAnswer InstallRoute(DeviceContext& context, const httplib::Request& request) 
     return StartSetupJob(SetupKind::kInstall, body["from"].get<std::string>(), context.processes);
 }
 
-ApiAnswer UninstallRoute(DeviceContext& context, const httplib::Request&) {
+ApiAnswer UninstallRoute(DeviceContext& context, const http::Request&) {
     return StartSetupJob(SetupKind::kUninstall, {}, context.processes);
 }
 
-ApiAnswer SetupRoute(DeviceContext&, const httplib::Request& request) {
+ApiAnswer SetupRoute(DeviceContext&, const http::Request& request) {
     const auto wait = WaitParameter(request);
     if (!wait) {
         return std::unexpected(wait.error());

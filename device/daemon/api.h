@@ -14,21 +14,21 @@ struct ProcessRecord;
 // A process as the API shows it (API.md, "The device").
 nlohmann::json ProcessJson(const ProcessRecord& record);
 
-ApiAnswer StatusRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer StopRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer RunRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer ProcessesRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer ProcessRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer EventRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer DeviceRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer RadioRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer ClockRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer SetClockRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer OwnerRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer InstallRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer UninstallRoute(DeviceContext& device, const httplib::Request& request);
-ApiAnswer SetupRoute(DeviceContext& device, const httplib::Request& request);
+ApiAnswer StatusRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer StopRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer RunRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer ProcessesRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer ProcessRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer EventRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer DeviceRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer RadioRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer ClockRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer SetClockRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer OwnerRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer InstallRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer UninstallRoute(DeviceContext& device, const http::Request& request);
+ApiAnswer SetupRoute(DeviceContext& device, const http::Request& request);
 // The device log as text/plain.
-void LogRoute(DeviceContext& device, const httplib::Request& request, httplib::Response& response);
+void LogRoute(DeviceContext& device, const http::Request& request, http::Response& response);
 
 }  // namespace handheld::daemon

@@ -3,105 +3,26 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <expected>
 #include <optional>
 #include <nlohmann/json.hpp>
 
-#include "request_guard.h"
+#include "http/request_parser.h"
 
 namespace handheld::daemon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A request head longer than this is not one the API sends.
-constexpr std::size_t kLongestHead = 16 * 1024;
 // A connection is closed after this many answers (a new one costs the client nothing).
 constexpr std::size_t kAnswersPerConnection = 100;
-
-// The listener's accepted sockets are handed to the reader at once: the server's own pool would
-// give each connection a thread for its whole life.
-class HandOverQueue final : public httplib::TaskQueue {
-  public:
-    void enqueue(std::function<void()> fn) override { fn(); }
-    void shutdown() override {}
-};
-
-struct Refusal {
-    int status;
-    std::string message;
-};
-
-// The size of the first whole request in `buffer` (head and body), 0 while it is not all there, or
-// why it is refused.
-std::expected<std::size_t, Refusal> WholeRequest(std::string_view buffer,
-                                                 std::size_t longest_body) {
-    const std::size_t head_end = buffer.find("\r\n\r\n");
-    if (head_end == std::string_view::npos) {
-        if (buffer.size() > kLongestHead) {
-            return std::unexpected(Refusal{431, "the request's head is too long"});
-        }
-        return 0;
-    }
-    std::size_t body = 0;
-    std::string_view head = buffer.substr(0, head_end + 2);
-    head.remove_prefix(std::min(head.find("\r\n") + 2, head.size()));  // the request line
-    while (!head.empty()) {
-        const std::size_t end = head.find("\r\n");
-        const std::string_view line = head.substr(0, end);
-        head.remove_prefix(std::min(end + 2, head.size()));
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            continue;  // the server's parser answers a malformed head
-        }
-        const std::string_view name = line.substr(0, colon);
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
-        }
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
-            value.remove_suffix(1);
-        }
-        if (SameLetters(name, "Transfer-Encoding")) {
-            return std::unexpected(Refusal{411, "a request's body must come with its length"});
-        }
-        if (SameLetters(name, "Content-Length")) {
-            const auto [end_of_number, error] =
-                std::from_chars(value.data(), value.data() + value.size(), body);
-            if (error != std::errc() || end_of_number != value.data() + value.size()) {
-                return std::unexpected(Refusal{400, "not a content length"});
-            }
-        }
-    }
-    if (body > longest_body) {
-        return std::unexpected(Refusal{413, "the request is too large"});
-    }
-    const std::size_t whole = head_end + 4 + body;
-    return buffer.size() >= whole ? whole : 0;
-}
-
-const char* StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "Bad Request";
-        case 411:
-            return "Length Required";
-        case 413:
-            return "Payload Too Large";
-        case 431:
-            return "Request Header Fields Too Large";
-        default:
-            return "Service Unavailable";
-    }
-}
 
 void CloseSocket(int fd) {
     shutdown(fd, SHUT_RDWR);
@@ -115,155 +36,64 @@ int MillisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-// One request's view of its connection: reads what the reader gathered (the whole request is
-// there), writes to the socket within the answer wait.
-class ConnectionStream final : public httplib::Stream {
-  public:
-    ConnectionStream(int fd, std::string_view buffer, std::chrono::milliseconds answer_wait)
-        : fd_(fd), buffer_(buffer), answer_wait_(answer_wait) {}
-
-    bool is_readable() const override { return taken_ < buffer_.size(); }
-    bool is_writable() const override { return !failed_; }
-
-    ssize_t read(char* ptr, size_t size) override {
-        const std::size_t n = std::min(size, buffer_.size() - taken_);
-        std::memcpy(ptr, buffer_.data() + taken_, n);
-        taken_ += n;
-        return static_cast<ssize_t>(n);
-    }
-
-    ssize_t write(const char* ptr, size_t size) override {
-        if (failed_) {
-            return -1;
+// Sends all of `bytes` within `wait`; false when the client does not take them.
+bool SendWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
         }
-        // The wait starts with the answer, not with the request: a route may wait for a program.
-        if (!writing_) {
-            writing_ = true;
-            deadline_ = Clock::now() + answer_wait_;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
         }
-        std::size_t sent = 0;
-        while (sent < size) {
-            pollfd out{fd_, POLLOUT, 0};
-            const int ready = poll(&out, 1, MillisecondsUntil(deadline_));
-            if (ready < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ready <= 0) {
-                failed_ = true;  // a client that does not take its answer loses it
-                return -1;
-            }
-            const ssize_t n = send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            if (n <= 0) {
-                failed_ = true;
-                return -1;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        return static_cast<ssize_t>(size);
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            Describe(address, ip, port);
+        pollfd out{fd, POLLOUT, 0};
+        const int ready = poll(&out, 1, MillisecondsUntil(deadline));
+        if (ready == 0 || (ready < 0 && errno != EINTR)) {
+            return false;  // a client that does not take its answer loses it
         }
     }
-
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            Describe(address, ip, port);
-        }
-    }
-
-    socket_t socket() const override { return fd_; }
-    std::size_t taken() const { return taken_; }
-
-  private:
-    static void Describe(const sockaddr_storage& address, std::string& ip, int& port) {
-        char text[INET6_ADDRSTRLEN] = {};
-        if (address.ss_family == AF_INET) {
-            const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-            port = ntohs(v4.sin_port);
-        } else if (address.ss_family == AF_INET6) {
-            const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-            port = ntohs(v6.sin6_port);
-        }
-        ip = text;
-    }
-
-    int fd_;
-    std::string_view buffer_;
-    std::size_t taken_ = 0;
-    std::chrono::milliseconds answer_wait_;
-    bool writing_ = false;
-    bool failed_ = false;
-    Clock::time_point deadline_{};
-};
-
-// The connection the worker on this thread is answering, for HandOverConnection.
-struct Answering {
-    int fd = -1;
-    bool handed_over = false;
-};
-thread_local Answering* answering = nullptr;
-
-}  // namespace
-
-bool HandOverConnection(const std::function<bool(int socket)>& take) {
-    if (answering == nullptr || answering->handed_over || !take(answering->fd)) {
-        return false;
-    }
-    answering->handed_over = true;
     return true;
 }
 
+}  // namespace
+
 ApiServer::ApiServer(ApiServerLimits limits, std::function<void(std::string_view)> log)
     : limits_(limits), log_(std::move(log)) {
-    new_task_queue = [] { return new HandOverQueue; };
-    set_payload_max_length(limits_.longest_request);
-    // What the answers' Keep-Alive header tells the client.
-    set_keep_alive_max_count(kAnswersPerConnection);
-    set_keep_alive_timeout(
-        std::chrono::duration_cast<std::chrono::seconds>(limits_.request_wait).count());
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         wake_[0] = wake_[1] = -1;  // the reader then looks again at each deadline
-    }
-    threads_.emplace_back([this] { ReadLoop(); });
-    for (std::size_t i = 0; i < limits_.workers; ++i) {
-        threads_.emplace_back([this] { WorkLoop(); });
     }
 }
 
 int ApiServer::BindLoopback(int port) {
-    const int bound =
-        port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
         return -1;
     }
-    // The server library listens with a queue of 5 and keeps its socket to itself: find the
-    // listening socket by its address and listen again with the system's longest queue.
-    for (int fd = 0; fd < 1024; ++fd) {
-        int listening = 0;
-        socklen_t size = sizeof listening;
-        sockaddr_in address{};
-        socklen_t address_size = sizeof address;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_size) == 0 &&
-            address.sin_family == AF_INET && ntohs(address.sin_port) == bound &&
-            address.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
-            ::listen(fd, SOMAXCONN);
-            break;
-        }
+    const int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, SOMAXCONN) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(fd);
+        return -1;
     }
-    return bound;
+    listener_ = fd;
+    return ntohs(address.sin_port);
+}
+
+void ApiServer::Start(Handler handler) {
+    handler_ = std::move(handler);
+    threads_.emplace_back([this] { ReadLoop(); });
+    for (std::size_t i = 0; i < limits_.workers; ++i) {
+        threads_.emplace_back([this] { WorkLoop(); });
+    }
 }
 
 ApiServer::~ApiServer() {
@@ -302,6 +132,10 @@ void ApiServer::Close() {
         thread.join();
     }
     threads_.clear();
+    if (listener_ >= 0) {
+        close(listener_);
+        listener_ = -1;
+    }
     std::lock_guard lock(mutex_);
     for (const Connection& connection : arriving_) {
         CloseSocket(connection.fd);
@@ -315,12 +149,11 @@ void ApiServer::Close() {
 }
 
 void ApiServer::Refuse(int fd, int status, std::string_view message) {
-    const std::string body = nlohmann::json{{"error", message}}.dump();
-    const std::string answer =
-        "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nConnection: close\r\n\r\n" + body;
-    const ssize_t sent = send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    http::Response answer;
+    answer.status = status;
+    answer.SetContent(nlohmann::json{{"error", message}}.dump(), "application/json");
+    const std::string text = http::Serialize(answer, /*keep_alive=*/false);
+    const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     (void)sent;
     // What the client already sent is read away, so that closing does not reset the connection
     // before the client has read the answer.
@@ -334,29 +167,35 @@ void ApiServer::Refuse(int fd, int status, std::string_view message) {
     }
 }
 
-bool ApiServer::process_and_close_socket(socket_t sock) {
-    {
-        std::unique_lock lock(mutex_);
-        if (!closing_ && open_ < limits_.connections) {
-            ++open_;
-            arriving_.push_back(Connection{
-                .fd = sock, .buffer = {}, .deadline = Clock::now() + limits_.request_wait});
-            lock.unlock();
-            Wake();
-            return true;
+void ApiServer::Accept() {
+    while (true) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;  // none waiting (or one that gave up before it was taken)
         }
+        const int no_delay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+        std::unique_lock lock(mutex_);
+        if (open_ < limits_.connections) {
+            ++open_;
+            Connection connection;
+            connection.fd = fd;
+            connection.deadline = Clock::now() + limits_.request_wait;
+            arriving_.push_back(std::move(connection));
+            continue;
+        }
+        lock.unlock();
+        Refuse(fd, 503,
+               "too many connections: the device serves " + std::to_string(limits_.connections) +
+                   " at once");
     }
-    Refuse(sock, 503,
-           "too many connections: the device serves " + std::to_string(limits_.connections) +
-               " at once");
-    return false;
 }
 
 void ApiServer::ReadLoop() {
     std::vector<Connection> waiting;
     std::vector<pollfd> fds;
     // Each connection leaves the reader once: to a worker, refused, or closed.
-    const auto leave = [this](Connection& connection, std::optional<Refusal> refusal) {
+    const auto leave = [this](Connection& connection, std::optional<http::Refusal> refusal) {
         if (refusal) {
             Refuse(connection.fd, refusal->status, refusal->message);
         } else {
@@ -368,14 +207,16 @@ void ApiServer::ReadLoop() {
     };
     // A whole request goes to a worker; true when the connection left the reader.
     const auto look = [this, &leave](Connection& connection) {
-        const auto whole = WholeRequest(connection.buffer, limits_.longest_request);
-        if (!whole) {
-            leave(connection, whole.error());
+        auto parsed = http::ParseRequest(connection.buffer, limits_.longest_request);
+        if (!parsed) {
+            leave(connection, std::move(parsed.error()));
             return true;
         }
-        if (*whole == 0) {
+        if (!*parsed) {
             return false;
         }
+        connection.request = std::move((*parsed)->request);
+        connection.request_size = (*parsed)->size;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(std::move(connection));
@@ -410,7 +251,8 @@ void ApiServer::ReadLoop() {
         }
         std::erase_if(waiting, [](const Connection& connection) { return connection.fd < 0; });
 
-        fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+        // The listener, the wake-up pipe, then the connections.
+        fds.assign({pollfd{listener_, POLLIN, 0}, pollfd{wake_[0], POLLIN, 0}});
         for (const Connection& connection : waiting) {
             fds.push_back(pollfd{connection.fd, POLLIN, 0});
         }
@@ -420,15 +262,18 @@ void ApiServer::ReadLoop() {
             continue;
         }
         if ((fds[0].revents & POLLIN) != 0) {
+            Accept();
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
             char drain[64];
             while (read(wake_[0], drain, sizeof drain) > 0) {
             }
         }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0) {
                 continue;
             }
-            Connection& connection = waiting[i - 1];
+            Connection& connection = waiting[i - 2];
             char chunk[16 * 1024];
             const ssize_t got = recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
             if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -465,26 +310,35 @@ void ApiServer::WorkLoop() {
 }
 
 void ApiServer::Answer(Connection connection) {
-    ConnectionStream stream(connection.fd, connection.buffer, limits_.answer_wait);
-    Answering state{.fd = connection.fd};
-    answering = &state;
-    const bool last = ++connection.answered >= kAnswersPerConnection;
-    bool client_closes = false;
-    const bool answered = process_request(stream, last, client_closes, nullptr);
-    answering = nullptr;
+    http::Response response;
+    try {
+        handler_(connection.request, response);
+    } catch (const std::exception&) {
+        response = http::Response();
+        response.status = 500;
+        response.SetContent(nlohmann::json{{"error", "internal error"}}.dump(), "application/json");
+    }
+    const bool keep_alive = connection.request.keep_alive && !response.stream &&
+                            ++connection.answered < kAnswersPerConnection;
+    const bool sent =
+        SendWithin(connection.fd, http::Serialize(response, keep_alive), limits_.answer_wait);
+    // The head is out: the stream's server has the connection from here on, and this worker goes
+    // back to other requests.
+    const bool handed_over = sent && response.stream && response.stream(connection.fd);
 
     std::unique_lock lock(mutex_);
-    if (state.handed_over) {
+    if (handed_over) {
         --open_;
         return;
     }
-    if (!answered || client_closes || last || closing_) {
+    if (!sent || !keep_alive || closing_) {
         --open_;
         lock.unlock();
         CloseSocket(connection.fd);
         return;
     }
-    connection.buffer.erase(0, stream.taken());
+    connection.buffer.erase(0, connection.request_size);
+    connection.request = {};
     connection.deadline = Clock::now() + limits_.request_wait;
     arriving_.push_back(std::move(connection));
     lock.unlock();

@@ -1,18 +1,16 @@
-// The daemon's HTTP server: cpp-httplib's parsing and routing, with connections handled so that no
-// client can stop the API for the others.
+// The daemon's HTTP server on loopback (device/http for the messages), with connections handled so
+// that no client can stop the API for the others.
 //
 // - One thread reads every connection until a whole request (head and body) is in; only then does
 //   one of a few workers answer it. A client that sends slowly, or not at all, costs a buffer, not
 //   a worker, and is closed when it has not sent a whole request within the request wait.
 // - The number of connections is capped: one more is answered 503 {"error": ...} and closed.
 // - A stream (the screen's events) does not keep its worker: once its response head is out, the
-//   route hands the connection over (HandOverConnection) to whoever serves the stream.
+//   connection goes to whoever serves the stream (http::Response::stream).
 // - A connection that stays open after an answer goes back to the reading thread.
 //
 // The threads are the reader and the workers, however many clients come.
 #pragma once
-
-#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "http/message.h"
+
 namespace handheld::daemon {
 
 struct ApiServerLimits {
@@ -35,21 +35,27 @@ struct ApiServerLimits {
     std::chrono::milliseconds answer_wait{10'000};   // for a client to take an answer
 };
 
-class ApiServer : public httplib::Server {
+class ApiServer {
   public:
-    // Binds 127.0.0.1:`port` (0: any free port) and answers the port, or -1. The listening queue
-    // holds as many waiting connections as the system allows, so that a burst of clients is
-    // queued by the kernel, not made to retry their connects, while the listener catches up.
-    int BindLoopback(int port);
+    // Answers one request, on a worker; what it throws is answered 500.
+    using Handler = std::function<void(http::Request&, http::Response&)>;
 
     // `log` gets a line for each connection refused.
     ApiServer(ApiServerLimits limits, std::function<void(std::string_view)> log);
-    ~ApiServer() override;
+    ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
-    // After stop(): closes every connection that waits and ends the threads (an answer under way
-    // is finished first).
+    // Listens on 127.0.0.1:`port` (0: any free port) and answers the port, or -1. The listening
+    // queue holds as many waiting connections as the system allows, so that a burst of clients
+    // is queued by the kernel, not made to retry their connects, until the reader takes them.
+    int BindLoopback(int port);
+
+    // Starts taking connections and answering them with `handler`.
+    void Start(Handler handler);
+
+    // Stops listening, closes every connection that waits and ends the threads (an answer under
+    // way is finished first).
     void Close();
 
     // Open connections: waiting for a request, or being answered.
@@ -57,13 +63,15 @@ class ApiServer : public httplib::Server {
 
     struct Connection {
         int fd = -1;
-        std::string buffer;  // what was read and not yet taken
+        std::string buffer;     // what was read and not yet taken
+        http::Request request;  // the whole request at the buffer's start, for a worker
+        std::size_t request_size = 0;
         std::chrono::steady_clock::time_point deadline;
         std::size_t answered = 0;
     };
 
   private:
-    bool process_and_close_socket(socket_t sock) override;
+    void Accept();
     void ReadLoop();
     void WorkLoop();
     void Answer(Connection connection);
@@ -72,6 +80,8 @@ class ApiServer : public httplib::Server {
 
     ApiServerLimits limits_;
     std::function<void(std::string_view)> log_;
+    Handler handler_;
+    int listener_ = -1;
     int wake_[2] = {-1, -1};
 
     mutable std::mutex mutex_;
@@ -82,12 +92,5 @@ class ApiServer : public httplib::Server {
     std::deque<Connection> requests_;   // for the workers: a whole request in the buffer
     std::vector<std::thread> threads_;
 };
-
-// Called from a chunked content provider, on the worker answering the request: `take` gets the
-// connection's socket (the response head already sent) and owns it from then on when it answers
-// true; the provider then returns false so that the worker lets go of the connection. False when
-// the connection cannot be handed over (not on a worker, or `take` refused it: the worker closes
-// it).
-bool HandOverConnection(const std::function<bool(int socket)>& take);
 
 }  // namespace handheld::daemon

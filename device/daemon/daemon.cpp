@@ -1,7 +1,6 @@
 #include "daemon.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,17 +199,16 @@ int RunDaemon(const DaemonOptions& options) {
                           .request_stop = [] { kill(getpid(), SIGTERM); },
                           .lass_host = &lass_host,
                           .streams = &streams};
-    AddRoutes(server, context);
-    server.set_logger([&root](const httplib::Request& request, const httplib::Response& response) {
-        DaemonLog(root,
-                  request.method + " " + request.path + " " + std::to_string(response.status));
-    });
 
     platform::AppendDeviceLog("boot");
     ApplyFactoryDefaults();
     notifications.Start();
     lass_host.Start();
-    std::thread listener([&server] { server.listen_after_bind(); });
+    server.Start([&context](http::Request& request, http::Response& response) {
+        AnswerRequest(context, request, response);
+        DaemonLog(context.root,
+                  request.method + " " + request.path + " " + std::to_string(response.status));
+    });
     WritePort(root, port);
     DaemonLog(root, "device running in " + root.string() +
                         ", API on http://127.0.0.1:" + std::to_string(port) + "/");
@@ -227,12 +225,6 @@ int RunDaemon(const DaemonOptions& options) {
     lass.Close();
     display.Close();
     device_socket.Stop();
-    // The listener may not have entered its loop yet; stop() only takes effect once it has.
-    for (int i = 0; i < 500 && !server.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    server.stop();
-    listener.join();
     server.Close();
     RemovePort(root);
     platform::AppendDeviceLog("stopped");

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "http/message.h"
 
 namespace handheld::daemon {
 namespace {
+
+using http::SameLetters;
 
 constexpr std::array<std::string_view, 3> kOwnHosts = {"127.0.0.1", "localhost", "[::1]"};
 
@@ -37,13 +40,6 @@ std::string_view MediaType(std::string_view content_type) {
 }
 
 }  // namespace
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::optional<std::string> RefusalOf(const RequestOrigin& request, int port) {
     if (!request.host || !OwnHostAndPort(*request.host, port)) {

@@ -23,10 +23,6 @@ struct RequestOrigin {
     std::optional<std::string_view> content_type;
 };
 
-// Whether two header texts (names, host names, media types) are the same but for the case of
-// their ASCII letters.
-bool SameLetters(std::string_view a, std::string_view b);
-
 // Why the request is refused (the 403 answer's message), or nothing when it may go on.
 std::optional<std::string> RefusalOf(const RequestOrigin& request, int port);
 

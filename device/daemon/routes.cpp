@@ -1,14 +1,15 @@
 // Every route of the daemon, in one table (routes.h); API.md describes them.
 #include "routes.h"
 
-#include <httplib.h>
+#include "http/message.h"
 
 #include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "api.h"
-#include "api_server.h"
 #include "contacts_api.h"
 #include "daemon.h"
 #include "platform/host/device_messages.h"
@@ -24,8 +25,8 @@ namespace handheld::daemon {
 namespace {
 
 using Json = nlohmann::json;
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
 // How long an input waits for the program to handle it.
 constexpr std::chrono::seconds kInputTimeout{5};
@@ -82,7 +83,7 @@ Json ContactFields(const Request& request) {
 // The id in the path, or the 400 answer.
 template <typename Action>
 ApiAnswer WithContactId(const Request& request, Action action) {
-    auto id = ParseContactId(request.matches[1].str());
+    auto id = ParseContactId(request.matches[1]);
     if (!id) {
         return std::unexpected(BadRequest(id.error()));
     }
@@ -128,14 +129,10 @@ void ScreenEventsRoute(DeviceContext& device, const Request&, Response& response
                                 503, "too many open screens: close a page of this device"}));
         return;
     }
-    response.set_header("Cache-Control", "no-cache");
-    response.set_chunked_content_provider(
-        "text/event-stream", [streams](std::size_t, httplib::DataSink&) {
-            // The head is out: the streams' thread serves the connection from here on, and this
-            // worker goes back to other requests (a connection it cannot hand over, it closes).
-            HandOverConnection([streams](int socket) { return streams->Adopt(socket); });
-            return false;
-        });
+    response.headers.Set("Content-Type", "text/event-stream");
+    response.headers.Set("Cache-Control", "no-cache");
+    // Once the head is out, the streams' thread serves the connection.
+    response.stream = [streams](int socket) { return streams->Adopt(socket); };
 }
 
 ApiAnswer InputRoute(DeviceContext& device, const Request& request) {
@@ -189,22 +186,31 @@ constexpr Route kRoutes[] = {
     {"POST", "/api/input", "/api/input", InputRoute, nullptr, BadUtf8::Replace},
 };
 
-// The one wrapper: a JSON route's answer goes out as JSON, nothing thrown gets past it.
-httplib::Server::Handler Handler(const Route& route, DeviceContext& device) {
+// A JSON route's answer goes out as JSON, nothing thrown gets past it.
+void Run(const Route& route, DeviceContext& device, const Request& request, Response& response) {
     if (route.raw != nullptr) {
-        return [raw = route.raw, &device](const Request& request, Response& response) {
-            raw(device, request, response);
-        };
+        route.raw(device, request, response);
+        return;
     }
-    return [&route, &device](const Request& request, Response& response) {
-        ApiAnswer answer;
-        try {
-            answer = route.json(device, request);
-        } catch (const std::exception& error) {
-            answer = std::unexpected(ApiError{500, error.what()});
+    ApiAnswer answer;
+    try {
+        answer = route.json(device, request);
+    } catch (const std::exception& error) {
+        answer = std::unexpected(ApiError{500, error.what()});
+    }
+    ReplyJson(response, answer, route.bad_utf8);
+}
+
+// The routes' patterns, compiled once.
+const std::vector<std::regex>& Patterns() {
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> compiled;
+        for (const Route& route : kRoutes) {
+            compiled.emplace_back(route.pattern.begin(), route.pattern.end());
         }
-        ReplyJson(response, answer, route.bad_utf8);
-    };
+        return compiled;
+    }();
+    return patterns;
 }
 
 }  // namespace
@@ -216,67 +222,41 @@ std::span<const Route> Routes() {
 void ReplyJson(Response& response, const ApiAnswer& answer, BadUtf8 bad_utf8) {
     if (answer) {
         response.status = 200;
-        response.set_content(Dump(*answer, bad_utf8), "application/json");
+        response.SetContent(Dump(*answer, bad_utf8), "application/json");
     } else {
         response.status = answer.error().status;
-        response.set_content(Dump(Json{{"error", answer.error().message}}, bad_utf8),
-                             "application/json");
+        response.SetContent(Dump(Json{{"error", answer.error().message}}, bad_utf8),
+                            "application/json");
     }
 }
 
-namespace {
-
-std::optional<std::string_view> HeaderOf(const Request& request, const char* name) {
-    const auto found = request.headers.find(name);
-    if (found == request.headers.end()) {
-        return std::nullopt;
+void AnswerRequest(DeviceContext& device, Request& request, Response& response) {
+    const auto refusal = RefusalOf({.method = request.method,
+                                    .host = request.headers.Find("Host"),
+                                    .origin = request.headers.Find("Origin"),
+                                    .content_type = request.headers.Find("Content-Type")},
+                                   device.port);
+    if (refusal) {
+        DaemonLog(device.root, request.method + " " + request.path + " " + *refusal);
+        ReplyJson(response, std::unexpected(ApiError{403, *refusal}));
+        return;
     }
-    return found->second;
-}
-
-}  // namespace
-
-void AddRoutes(httplib::Server& server, DeviceContext& device) {
-    server.set_pre_routing_handler([&device](const Request& request, Response& response) {
-        const auto refusal = RefusalOf({.method = request.method,
-                                        .host = HeaderOf(request, "Host"),
-                                        .origin = HeaderOf(request, "Origin"),
-                                        .content_type = HeaderOf(request, "Content-Type")},
-                                       device.port);
-        if (refusal) {
-            DaemonLog(device.root, request.method + " " + request.path + " " + *refusal);
-            ReplyJson(response, std::unexpected(ApiError{403, *refusal}));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.path.starts_with("/api/")) {
-            device.notifications.CheckWatches();
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    for (const Route& route : kRoutes) {
-        const std::string pattern(route.pattern);
-        if (route.method == "GET") {
-            server.Get(pattern, Handler(route, device));
-        } else if (route.method == "POST") {
-            server.Post(pattern, Handler(route, device));
-        } else if (route.method == "PUT") {
-            server.Put(pattern, Handler(route, device));
-        } else if (route.method == "DELETE") {
-            server.Delete(pattern, Handler(route, device));
-        }
+    if (request.path.starts_with("/api/")) {
+        device.notifications.CheckWatches();
     }
-    server.set_error_handler([](const Request& request, Response& response) {
-        if (response.body.empty()) {
-            const std::string message =
-                response.status == 404 ? "no such endpoint: " + request.method + " " + request.path
-                                       : "bad request";
-            response.set_content(Json{{"error", message}}.dump(), "application/json");
+    const std::vector<std::regex>& patterns = Patterns();
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        std::smatch match;
+        if (kRoutes[i].method != request.method ||
+            !std::regex_match(request.path, match, patterns[i])) {
+            continue;
         }
-    });
-    server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
-        response.status = 500;
-        response.set_content(Json{{"error", "internal error"}}.dump(), "application/json");
-    });
+        request.matches.assign(match.begin(), match.end());
+        Run(kRoutes[i], device, request, response);
+        return;
+    }
+    ReplyJson(response, std::unexpected(ApiError{
+                            404, "no such endpoint: " + request.method + " " + request.path}));
 }
 
 }  // namespace handheld::daemon

@@ -14,12 +14,7 @@
 #include <string_view>
 
 #include "api_error.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "http/message.h"
 
 namespace handheld::daemon {
 
@@ -43,9 +38,9 @@ struct DeviceContext {
     ScreenStreams* streams = nullptr;               // serves /api/screen/events
 };
 
-using JsonHandler = ApiAnswer (*)(DeviceContext& device, const httplib::Request& request);
-using RawHandler = void (*)(DeviceContext& device, const httplib::Request& request,
-                            httplib::Response& response);
+using JsonHandler = ApiAnswer (*)(DeviceContext& device, const http::Request& request);
+using RawHandler = void (*)(DeviceContext& device, const http::Request& request,
+                            http::Response& response);
 
 // What becomes of text in an answer that is not UTF-8: the answer is refused (the server's 500),
 // or the bad bytes go out as U+FFFD (the screen, whose texts the programs publish).
@@ -53,7 +48,7 @@ enum class BadUtf8 { Refuse, Replace };
 
 struct Route {
     std::string_view method;      // GET, POST, PUT or DELETE
-    std::string_view pattern;     // cpp-httplib's pattern: a regular expression the path matches
+    std::string_view pattern;     // a regular expression the whole (decoded) path matches
     std::string_view documented;  // the path as API.md names it (ID, FILE for what is matched)
     JsonHandler json = nullptr;   // one of the two
     RawHandler raw = nullptr;
@@ -63,11 +58,12 @@ struct Route {
 // Every route, in the order the server tries them.
 std::span<const Route> Routes();
 
-// Registers every route, and the answers for an unknown path and for a failure.
-void AddRoutes(httplib::Server& server, DeviceContext& device);
+// Answers a request by the first route whose method and pattern it matches (the pattern's captures
+// go into request.matches), after the origin check; an unknown path is a 404.
+void AnswerRequest(DeviceContext& device, http::Request& request, http::Response& response);
 
 // 200 and the JSON, or the error's status and {"error": message}.
-void ReplyJson(httplib::Response& response, const ApiAnswer& answer,
+void ReplyJson(http::Response& response, const ApiAnswer& answer,
                BadUtf8 bad_utf8 = BadUtf8::Refuse);
 
 }  // namespace handheld::daemon

@@ -1,6 +1,6 @@
 #include "web_api.h"
 
-#include <httplib.h>
+#include "http/message.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -49,7 +49,7 @@ const char* ContentType(std::string_view name) {
     return nullptr;
 }
 
-void ServeFile(const std::string& name, httplib::Response& response) {
+void ServeFile(const std::string& name, http::Response& response) {
     const char* type = ContentType(name);
     // The route admits plain names in at most one folder; no "..", nothing hidden.
     if (type == nullptr || name.find("..") != std::string::npos || name.starts_with('.')) {
@@ -62,8 +62,8 @@ void ServeFile(const std::string& name, httplib::Response& response) {
         return;
     }
     std::string body{std::istreambuf_iterator<char>(in), {}};
-    response.set_header("Cache-Control", "no-cache");
-    response.set_content(std::move(body), type);
+    response.headers.Set("Cache-Control", "no-cache");
+    response.SetContent(std::move(body), type);
 }
 
 // ---- the registry, read only
@@ -137,11 +137,11 @@ Json ValueJson(const reg::ValueEntry& value) {
 
 }  // namespace
 
-ApiAnswer RegistryRoute(DeviceContext&, const httplib::Request& request) {
-    if (!request.has_param("key")) {
+ApiAnswer RegistryRoute(DeviceContext&, const http::Request& request) {
+    if (!request.HasParam("key")) {
         return std::unexpected(BadRequest("say which key: ?key=HKLM\\..."));
     }
-    const std::string text = request.get_param_value("key");
+    const std::string text = request.Param("key");
     const auto path = reg::ParseKeyPath(text);
     if (!path) {
         return std::unexpected(
@@ -176,7 +176,7 @@ ApiAnswer RegistryRoute(DeviceContext&, const httplib::Request& request) {
     return Json{{"key", reg::ShortName(*path)}, {"subkeys", subkey_list}, {"values", value_list}};
 }
 
-ApiAnswer SetRegistryValueRoute(DeviceContext&, const httplib::Request& request) {
+ApiAnswer SetRegistryValueRoute(DeviceContext&, const http::Request& request) {
     auto value = api::ParseRegistryValue(request.body);
     if (!value)
         return std::unexpected(BadRequest(value.error()));
@@ -254,21 +254,21 @@ std::optional<int> Number(const std::string& text, int low, int high) {
 
 }  // namespace
 
-void ResourceRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
-    const std::string type = request.get_param_value("type");
+void ResourceRoute(DeviceContext&, const http::Request& request, http::Response& response) {
+    const std::string type = request.Param("type");
     if (type != "bitmap" && type != "icon") {
         ReplyJson(response, std::unexpected(ApiError{400, "type must be bitmap or icon"}));
         return;
     }
-    const auto id = Number(request.get_param_value("id"), 1, 65535);
+    const auto id = Number(request.Param("id"), 1, 65535);
     if (!id) {
         ReplyJson(response,
                   std::unexpected(ApiError{400, "id must be a resource number from 1 to 65535"}));
         return;
     }
     int size = 32;
-    if (request.has_param("size")) {
-        const auto wanted = Number(request.get_param_value("size"), 1, 256);
+    if (request.HasParam("size")) {
+        const auto wanted = Number(request.Param("size"), 1, 256);
         if (!wanted) {
             ReplyJson(response,
                       std::unexpected(ApiError{400, "size must be from 1 to 256 pixels"}));
@@ -276,9 +276,9 @@ void ResourceRoute(DeviceContext&, const httplib::Request& request, httplib::Res
         }
         size = *wanted;
     }
-    const bool by_program = request.has_param("program");
-    const std::string name = request.get_param_value(by_program ? "program" : "module");
-    if (by_program == request.has_param("module") || !PlainName(name)) {
+    const bool by_program = request.HasParam("program");
+    const std::string name = request.Param(by_program ? "program" : "module");
+    if (by_program == request.HasParam("module") || !PlainName(name)) {
         ReplyJson(response, std::unexpected(ApiError{
                                 400, "name one module=NAME or program=NAME (a plain file name)"}));
         return;
@@ -313,22 +313,22 @@ void ResourceRoute(DeviceContext&, const httplib::Request& request, httplib::Res
             last = image.error();
             continue;
         }
-        response.set_header("Cache-Control", "no-cache");
-        response.set_content(EncodeBmp(*image), "image/bmp");
+        response.headers.Set("Cache-Control", "no-cache");
+        response.SetContent(EncodeBmp(*image), "image/bmp");
         return;
     }
     ReplyJson(response, std::unexpected(std::move(last)));
 }
 
-void IndexRoute(DeviceContext&, const httplib::Request&, httplib::Response& response) {
+void IndexRoute(DeviceContext&, const http::Request&, http::Response& response) {
     ServeFile("index.html", response);
 }
 
-void PageFileRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+void PageFileRoute(DeviceContext&, const http::Request& request, http::Response& response) {
     ServeFile(request.matches[1], response);
 }
 
-void FontRoute(DeviceContext&, const httplib::Request& request, httplib::Response& response) {
+void FontRoute(DeviceContext&, const http::Request& request, http::Response& response) {
     const std::filesystem::path file = platform::FontFile(request.matches[1] == "tahomabd");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -337,8 +337,8 @@ void FontRoute(DeviceContext&, const httplib::Request& request, httplib::Respons
         return;
     }
     std::string body{std::istreambuf_iterator<char>(in), {}};
-    response.set_header("Cache-Control", "max-age=86400");
-    response.set_content(std::move(body), "font/ttf");
+    response.headers.Set("Cache-Control", "max-age=86400");
+    response.SetContent(std::move(body), "font/ttf");
 }
 
 }  // namespace handheld::daemon

@@ -8,16 +8,13 @@
 namespace handheld::daemon {
 
 // The page's files, from device/web (or $HANDHELD_WEB_DIR).
-void IndexRoute(DeviceContext& device, const httplib::Request& request,
-                httplib::Response& response);
-void PageFileRoute(DeviceContext& device, const httplib::Request& request,
-                   httplib::Response& response);
+void IndexRoute(DeviceContext& device, const http::Request& request, http::Response& response);
+void PageFileRoute(DeviceContext& device, const http::Request& request, http::Response& response);
 // The TrueType files the platform measures text with, so that the page draws with the same.
-void FontRoute(DeviceContext& device, const httplib::Request& request, httplib::Response& response);
-ApiAnswer RegistryRoute(DeviceContext& device, const httplib::Request& request);
+void FontRoute(DeviceContext& device, const http::Request& request, http::Response& response);
+ApiAnswer RegistryRoute(DeviceContext& device, const http::Request& request);
 // Writes one value, creating its key, and answers it as RegistryRoute lists it.
-ApiAnswer SetRegistryValueRoute(DeviceContext& device, const httplib::Request& request);
-void ResourceRoute(DeviceContext& device, const httplib::Request& request,
-                   httplib::Response& response);
+ApiAnswer SetRegistryValueRoute(DeviceContext& device, const http::Request& request);
+void ResourceRoute(DeviceContext& device, const http::Request& request, http::Response& response);
 
 }  // namespace handheld::daemon

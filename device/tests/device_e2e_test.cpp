@@ -1,7 +1,6 @@
 // The device end to end: booted in a temporary root and driven only through the handheld tool, with
 // real processes and a fake clock that moves only when a test sets it.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <signal.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "http/client.h"
 #include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
@@ -371,7 +371,7 @@ TEST_F(DeviceTest, InstallAndUninstallCallTheSetupLibrary) {
 
 TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
     device_.Boot();
-    httplib::Client client("127.0.0.1", device_.DaemonPort());
+    const http::Client client(device_.DaemonPort());
     const std::string big = "{\"event\": \"" + std::string(100000, 'w') + "\"}";
     const struct {
         const char* method;
@@ -402,10 +402,9 @@ TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);
-        const auto result = std::string(c.method) == "GET"
-                                ? client.Get(c.path)
-                                : client.Post(c.path, c.body, "application/json");
-        ASSERT_TRUE(result);
+        const auto result =
+            std::string(c.method) == "GET" ? client.Get(c.path) : client.Post(c.path, c.body);
+        ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(result->status, c.status);
         EXPECT_NE(result->body.find("\"error\""), std::string::npos) << result->body;
     }

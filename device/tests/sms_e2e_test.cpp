@@ -3,12 +3,11 @@
 // device. The stock authentication plugin answers at once, so a lock leaves its record behind
 // without waiting for a lock screen.
 #include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "http/client.h"
 #include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
@@ -256,25 +255,25 @@ TEST_F(SmsDeviceTest, ContactsWithTheDeviceOffAndThroughTheApi) {
 
     // The page's endpoints edit the same store.
     device_.Boot();
-    httplib::Client api("127.0.0.1", device_.DaemonPort());
+    const http::Client api(device_.DaemonPort());
     auto list = api.Get("/api/contacts");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 200);
     EXPECT_EQ(Json::parse(list->body)["contacts"].size(), 2u);
-    auto posted = api.Post("/api/contacts", R"({"name":"Cy Dee","home":"1"})", "application/json");
+    auto posted = api.Post("/api/contacts", R"({"name":"Cy Dee","home":"1"})");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 200);
     EXPECT_EQ(Json::parse(posted->body)["id"], 3);
-    auto put = api.Put("/api/contacts/3", R"({"home":"2"})", "application/json");
+    auto put = api.Send("PUT", "/api/contacts/3", R"({"home":"2"})", "application/json");
     ASSERT_TRUE(put);
     EXPECT_EQ(Json::parse(put->body)["home"], "2");
     // A change says it is JSON, as the page's do, even without a body.
-    EXPECT_EQ(api.Delete("/api/contacts/2")->status, 403);
-    EXPECT_EQ(api.Delete("/api/contacts/2", std::string(), "application/json")->status, 200);
-    EXPECT_EQ(api.Delete("/api/contacts/2", std::string(), "application/json")->status, 404);
+    EXPECT_EQ(api.Send("DELETE", "/api/contacts/2")->status, 403);
+    EXPECT_EQ(api.Send("DELETE", "/api/contacts/2", "", "application/json")->status, 200);
+    EXPECT_EQ(api.Send("DELETE", "/api/contacts/2", "", "application/json")->status, 404);
     EXPECT_EQ(api.Get("/api/contacts/zz")->status, 400);
-    EXPECT_EQ(api.Post("/api/contacts", "{", "application/json")->status, 400);
-    EXPECT_EQ(api.Post("/api/sms/receive", R"({"from":""})", "application/json")->status, 400);
+    EXPECT_EQ(api.Post("/api/contacts", "{")->status, 400);
+    EXPECT_EQ(api.Post("/api/sms/receive", R"({"from":""})")->status, 400);
     EXPECT_EQ(Tool({"contacts", "remove", "1"}).out, "removed contact 1\n");
     EXPECT_EQ(Tool({"contacts", "list"}).out, "3  Cy Dee  home 2\n");
 }

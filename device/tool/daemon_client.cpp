@@ -1,7 +1,5 @@
 #include "daemon_client.h"
 
-#include <httplib.h>
-
 #include "platform/host/device_root.h"
 #include "root_lock.h"
 
@@ -11,12 +9,12 @@ namespace {
 using Json = nlohmann::json;
 
 // Long enough for the daemon's longest wait (20 s) and a slow answer after it.
-constexpr int kReadTimeoutSeconds = 40;
+constexpr http::ClientTimeouts kTimeouts{.connect = std::chrono::seconds(5),
+                                         .answer = std::chrono::seconds(40)};
 
-std::expected<Json, std::string> Answer(const httplib::Result& result) {
+std::expected<Json, std::string> Answer(const std::expected<http::Answer, std::string>& result) {
     if (!result) {
-        return std::unexpected("the device does not answer (" + httplib::to_string(result.error()) +
-                               ")");
+        return std::unexpected("the device does not answer (" + result.error() + ")");
     }
     Json body = Json::parse(result->body, nullptr, /*allow_exceptions=*/false);
     if (result->status >= 400) {
@@ -48,23 +46,14 @@ std::expected<DaemonClient, std::string> DaemonClient::Connect() {
     return DaemonClient(*port);
 }
 
-DaemonClient::DaemonClient(int port)
-    : port_(port), client_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
-    client_->set_connection_timeout(5, 0);
-    client_->set_read_timeout(kReadTimeoutSeconds, 0);
-    client_->set_write_timeout(10, 0);
-}
-
-DaemonClient::~DaemonClient() = default;
-DaemonClient::DaemonClient(DaemonClient&&) noexcept = default;
-DaemonClient& DaemonClient::operator=(DaemonClient&&) noexcept = default;
+DaemonClient::DaemonClient(int port) : client_(port, kTimeouts) {}
 
 std::expected<Json, std::string> DaemonClient::Get(const std::string& path) {
-    return Answer(client_->Get(path));
+    return Answer(client_.Get(path));
 }
 
 std::expected<Json, std::string> DaemonClient::Post(const std::string& path, const Json& body) {
-    return Answer(client_->Post(path, body.dump(), "application/json"));
+    return Answer(client_.Post(path, body.dump()));
 }
 
 }  // namespace handheld

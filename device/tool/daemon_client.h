@@ -3,13 +3,10 @@
 #pragma once
 
 #include <expected>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace httplib {
-class Client;
-}
+#include "http/client.h"
 
 namespace handheld {
 
@@ -19,20 +16,16 @@ class DaemonClient {
     static std::expected<DaemonClient, std::string> Connect();
     // The daemon listening on `port`, without looking at the root.
     explicit DaemonClient(int port);
-    ~DaemonClient();
-    DaemonClient(DaemonClient&&) noexcept;
-    DaemonClient& operator=(DaemonClient&&) noexcept;
 
     // The answer's JSON, or the daemon's error message (or why it could not be reached).
     std::expected<nlohmann::json, std::string> Get(const std::string& path);
     std::expected<nlohmann::json, std::string> Post(const std::string& path,
                                                     const nlohmann::json& body);
 
-    int port() const { return port_; }
+    int port() const { return client_.port(); }
 
   private:
-    int port_;
-    std::unique_ptr<httplib::Client> client_;
+    http::Client client_;
 };
 
 }  // namespace handheld

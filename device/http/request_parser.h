@@ -1,0 +1,34 @@
+// Reads requests off a connection's bytes, as they arrive: nothing until one is whole, then the
+// request with its path and query decoded, or why it is refused. A refusal is an answer the
+// server sends before it closes the connection.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "message.h"
+
+namespace handheld::http {
+
+// A request head longer than this is not one the device's clients send.
+inline constexpr std::size_t kLongestHead = 16 * 1024;
+
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+struct ParsedRequest {
+    Request request;
+    std::size_t size;  // of the request in the buffer, head and body
+};
+
+// The first request in `buffer` when it is whole, nothing while it is not; a body longer than
+// `longest_body` is refused as soon as its length is known.
+std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_view buffer,
+                                                                  std::size_t longest_body);
+
+}  // namespace handheld::http
