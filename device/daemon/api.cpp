@@ -13,6 +13,7 @@
 #include <string>
 
 #include "api_requests.h"
+#include "display_server.h"
 #include "lass_host_supervisor.h"
 #include "device_events.h"
 #include "device_state.h"
@@ -97,6 +98,7 @@ ApiAnswer StatusRoute(DeviceContext& device, const http::Request&) {
     status["port"] = device.port;
     status["programs"] = device.processes.RunningCount();
     status["auth_host_pid"] = device.lass_host != nullptr ? device.lass_host->Pid() : 0;
+    status["locked"] = device.display.Locked();
     if (const auto radio = RadioOn()) {
         status["radio"] = *radio ? "on" : "off";
     }

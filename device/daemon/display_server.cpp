@@ -264,6 +264,11 @@ Json DisplayServer::CurrentLocked() const {
     return current;
 }
 
+bool DisplayServer::Locked() const {
+    std::lock_guard lock(mutex_);
+    return authentication_pending_;
+}
+
 Json DisplayServer::Current() const {
     std::lock_guard lock(mutex_);
     return CurrentLocked();

@@ -73,6 +73,8 @@ class DisplayServer {
     // The authentication host's process, 0 for none.
     void SetAuthenticationHost(long pid);
     void SetAuthenticationPending(bool pending);
+    // Whether the device is locked: an authentication is pending (the screen's "locked").
+    bool Locked() const;
     // Waits (host time) until no authentication is pending or the authentication host's window is
     // in front; false on time-out or when the server closes.
     bool WaitForAuthenticationScreen(std::chrono::milliseconds timeout);

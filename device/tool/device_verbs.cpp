@@ -53,13 +53,13 @@ std::string Describe(const Json& process) {
            "] \"" + process.value("command_line", "") + "\"";
 }
 
-// Whether the device is locked: an authentication is pending (GET /api/screen's "locked").
+// Whether the device is locked: an authentication is pending (GET /api/status's "locked").
 std::expected<bool, std::string> DeviceLocked(DaemonClient& client) {
-    auto screen = client.Get("/api/screen");
-    if (!screen) {
-        return std::unexpected(screen.error());
+    auto status = client.Get("/api/status");
+    if (!status) {
+        return std::unexpected(status.error());
     }
-    return screen->value("locked", false);
+    return status->value("locked", false);
 }
 
 // What a program that has not ended yet waits for, in words; "" for nothing worth saying.
@@ -281,22 +281,18 @@ int RunStatus(Args args) {
     if (!status) {
         return Failed("status", status.error());
     }
-    const auto locked = DeviceLocked(*client);
-    if (!locked) {
-        return Failed("status", locked.error());
-    }
+    const bool locked = status->value("locked", false);
     if (json) {
         Json out = *status;
         out["running"] = true;
         out["port"] = client->port();
-        out["locked"] = *locked;
         std::cout << out.dump(2) << "\n";
         return kExitOk;
     }
     std::cout << "running in " << status->value("root", "?")
               << ": http://127.0.0.1:" << client->port() << "/ (pid " << status->value("pid", 0L)
               << ")\n"
-              << (*locked ? "locked: an authentication is pending" : "not locked") << "\n"
+              << (locked ? "locked: an authentication is pending" : "not locked") << "\n"
               << "device time " << status->value("device_time", "?") << ", radio "
               << status->value("radio", "?") << ", " << status->value("programs", 0)
               << " program(s) running\n";
