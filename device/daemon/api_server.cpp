@@ -213,6 +213,13 @@ void ApiServer::ReadLoop() {
             return true;
         }
         if (!*parsed) {
+            if (!connection.continued && http::AwaitsContinue(connection.buffer)) {
+                constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+                const ssize_t sent = send(connection.fd, kContinue.data(), kContinue.size(),
+                                          MSG_NOSIGNAL | MSG_DONTWAIT);
+                (void)sent;  // a client that cannot take it sends its body after its own wait
+                connection.continued = true;
+            }
             return false;
         }
         connection.request = std::move((*parsed)->request);
@@ -339,6 +346,7 @@ void ApiServer::Answer(Connection connection) {
     }
     connection.buffer.erase(0, connection.request_size);
     connection.request = {};
+    connection.continued = false;
     connection.deadline = Clock::now() + limits_.request_wait;
     arriving_.push_back(std::move(connection));
     lock.unlock();

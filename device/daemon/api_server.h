@@ -68,6 +68,7 @@ class ApiServer {
         std::size_t request_size = 0;
         std::chrono::steady_clock::time_point deadline;
         std::size_t answered = 0;
+        bool continued = false;  // told to send the body it announced (Expect: 100-continue)
     };
 
   private:

@@ -183,4 +183,16 @@ std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_vi
     return parsed;
 }
 
+bool AwaitsContinue(std::string_view buffer) {
+    const std::size_t head_end = buffer.find("\r\n\r\n");
+    if (head_end == std::string_view::npos || head_end > kLongestHead) {
+        return false;
+    }
+    Request request;
+    const auto length = ReadHead(buffer.substr(0, head_end), request);
+    const auto expect = request.headers.Find("Expect");
+    return length && *length > 0 && buffer.size() == head_end + 4 && expect &&
+           SameLetters(*expect, "100-continue");
+}
+
 }  // namespace handheld::http

@@ -31,4 +31,8 @@ struct ParsedRequest {
 std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_view buffer,
                                                                   std::size_t longest_body);
 
+// Whether the request at the start of `buffer` has its head whole, asks "Expect: 100-continue" and
+// has not sent its body yet: its client waits for "HTTP/1.1 100 Continue" before it sends it.
+bool AwaitsContinue(std::string_view buffer);
+
 }  // namespace handheld::http

@@ -77,6 +77,29 @@ TEST_F(ApiLoadTest, TheToolIsAnsweredWhilePagesAndSlowClientsHoldConnections) {
     }
 }
 
+TEST_F(ApiLoadTest, ClientsThatPipelineOrWaitToSendTheirBodyAreServed) {
+    // Two requests in one write on one connection: two answers, in order, and the connection stays.
+    Client pipelined(port_);
+    ASSERT_TRUE(pipelined.Send(Get(port_, "/api/clock") + Get(port_, "/api/nothing")));
+    ASSERT_TRUE(pipelined.ReadUntil("no such endpoint: GET /api/nothing")) << pipelined.received();
+    EXPECT_TRUE(pipelined.received().starts_with("HTTP/1.1 200 OK\r\n")) << pipelined.received();
+    EXPECT_NE(pipelined.received().find("HTTP/1.1 404 Not Found\r\n"), std::string::npos);
+    ASSERT_TRUE(pipelined.Send(Get(port_, "/api/status")));
+    EXPECT_TRUE(pipelined.ReadUntil("\"auth_host_pid\"")) << pipelined.received();
+
+    // A client that announces its body and waits to be told to send it (as curl does).
+    const std::string body = R"({"on": false})";
+    Client waiting(port_);
+    ASSERT_TRUE(waiting.Send(
+        "POST /api/radio HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(waiting.ReadUntil("HTTP/1.1 100 Continue\r\n\r\n")) << waiting.received();
+    ASSERT_TRUE(waiting.Send(body));
+    ASSERT_TRUE(waiting.ReadUntil("HTTP/1.1 200 OK")) << waiting.received();
+    EXPECT_NE(device_.Tool({"status"}).out.find("radio off"), std::string::npos);
+}
+
 TEST_F(ApiLoadTest, ConnectionsBeyondTheLimitAreRefusedWith503) {
     constexpr int kLimit = 128;  // the daemon's, besides the screen streams
     std::vector<std::unique_ptr<Client>> idle;

@@ -118,6 +118,16 @@ TEST(RequestParser, TakesPipelinedRequestsOneAtATime) {
     EXPECT_EQ((*next)->request.headers.Find("host"), "127.0.0.1:1");
 }
 
+TEST(RequestParser, SaysWhenAClientWaitsToBeToldToSendItsBody) {
+    const std::string head =
+        "POST /api/event HTTP/1.1\r\nContent-Length: 4\r\nExpect: 100-Continue\r\n\r\n";
+    EXPECT_TRUE(AwaitsContinue(head));
+    EXPECT_FALSE(AwaitsContinue(head + "wa"));  // it sends without waiting any longer
+    EXPECT_FALSE(AwaitsContinue(head.substr(0, head.size() - 2)));
+    EXPECT_FALSE(AwaitsContinue("POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n"));
+    EXPECT_FALSE(AwaitsContinue("GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n"));
+}
+
 TEST(ResponseText, SaysItsLengthOrThatItIsAStream) {
     Response answer;
     answer.status = 404;
