@@ -325,13 +325,17 @@ void ApiServer::Answer(Connection connection) {
         response.status = 500;
         response.SetContent(nlohmann::json{{"error", "internal error"}}.dump(), "application/json");
     }
+    const bool head_only = connection.request.method == "HEAD";
     const bool keep_alive = connection.request.keep_alive && !response.stream &&
                             ++connection.answered < kAnswersPerConnection;
-    const bool sent =
-        SendWithin(connection.fd, http::Serialize(response, keep_alive), limits_.answer_wait);
+    const bool sent = SendWithin(
+        connection.fd,
+        head_only ? http::Head(response, keep_alive) : http::Serialize(response, keep_alive),
+        limits_.answer_wait);
     // The head is out: the stream's server has the connection from here on, and this worker goes
     // back to other requests.
-    const bool handed_over = sent && response.stream && response.stream(connection.fd);
+    const bool handed_over =
+        sent && response.stream && !head_only && response.stream(connection.fd);
 
     std::unique_lock lock(mutex_);
     if (handed_over) {

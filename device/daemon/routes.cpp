@@ -247,8 +247,10 @@ void AnswerRequest(DeviceContext& device, Request& request, Response& response) 
     const std::vector<std::regex>& patterns = Patterns();
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         std::smatch match;
-        if (kRoutes[i].method != request.method ||
-            !std::regex_match(request.path, match, patterns[i])) {
+        // HEAD is GET without the body (the server leaves it out).
+        const bool method = kRoutes[i].method == request.method ||
+                            (request.method == "HEAD" && kRoutes[i].method == "GET");
+        if (!method || !std::regex_match(request.path, match, patterns[i])) {
             continue;
         }
         request.matches.assign(match.begin(), match.end());

@@ -95,7 +95,7 @@ std::string_view StatusText(int status) {
     }
 }
 
-std::string Serialize(const Response& response, bool keep_alive) {
+std::string Head(const Response& response, bool keep_alive) {
     std::string text = "HTTP/1.1 " + std::to_string(response.status) + " ";
     text += StatusText(response.status);
     text += "\r\n";
@@ -108,6 +108,11 @@ std::string Serialize(const Response& response, bool keep_alive) {
         text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     }
     text += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    return text;
+}
+
+std::string Serialize(const Response& response, bool keep_alive) {
+    std::string text = Head(response, keep_alive);
     if (!response.stream) {
         text += response.body;
     }

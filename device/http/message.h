@@ -62,8 +62,10 @@ struct Response {
 // The reason phrase of a status the device answers ("Not Found").
 std::string_view StatusText(int status);
 
-// The response's head (status line and fields, with Content-Length or the chunked transfer of a
-// stream, and Connection), then its body.
+// The response's head: status line and fields, with Content-Length (or the chunked transfer of a
+// stream) and Connection. It is all a HEAD request gets.
+std::string Head(const Response& response, bool keep_alive);
+// The head, then the body (a stream's body is what `stream` writes).
 std::string Serialize(const Response& response, bool keep_alive);
 
 }  // namespace handheld::http

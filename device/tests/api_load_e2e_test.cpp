@@ -77,7 +77,7 @@ TEST_F(ApiLoadTest, TheToolIsAnsweredWhilePagesAndSlowClientsHoldConnections) {
     }
 }
 
-TEST_F(ApiLoadTest, ClientsThatPipelineOrWaitToSendTheirBodyAreServed) {
+TEST_F(ApiLoadTest, ClientsThatPipelineAskForHeadsOrWaitToSendTheirBodyAreServed) {
     // Two requests in one write on one connection: two answers, in order, and the connection stays.
     Client pipelined(port_);
     ASSERT_TRUE(pipelined.Send(Get(port_, "/api/clock") + Get(port_, "/api/nothing")));
@@ -86,6 +86,15 @@ TEST_F(ApiLoadTest, ClientsThatPipelineOrWaitToSendTheirBodyAreServed) {
     EXPECT_NE(pipelined.received().find("HTTP/1.1 404 Not Found\r\n"), std::string::npos);
     ASSERT_TRUE(pipelined.Send(Get(port_, "/api/status")));
     EXPECT_TRUE(pipelined.ReadUntil("\"auth_host_pid\"")) << pipelined.received();
+
+    // HEAD: a GET's head, its length and no body.
+    Client head(port_);
+    ASSERT_TRUE(head.Send("HEAD /api/clock HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                          "\r\nConnection: close\r\n\r\n"));
+    const std::string& answer = head.ReadToEnd();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+    EXPECT_NE(answer.find("Content-Length: "), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
 
     // A client that announces its body and waits to be told to send it (as curl does).
     const std::string body = R"({"on": false})";
