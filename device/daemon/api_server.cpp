@@ -157,9 +157,10 @@ void ApiServer::Refuse(int fd, int status, std::string_view message) {
     (void)sent;
     // What the client already sent is read away, so that closing does not reset the connection
     // before the client has read the answer.
+    // A client that keeps sending is not read away for long: the reader serves everyone.
     shutdown(fd, SHUT_WR);
     char discard[4096];
-    while (recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+    for (int i = 0; i < 16 && recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
     }
     close(fd);
     if (log_) {
@@ -167,11 +168,14 @@ void ApiServer::Refuse(int fd, int status, std::string_view message) {
     }
 }
 
-void ApiServer::Accept() {
+bool ApiServer::Accept() {
     while (true) {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            return;  // none waiting (or one that gave up before it was taken)
+            // None waiting (or one that gave up before it was taken), or no descriptor left for
+            // it: the connection stays queued, and the listener, still ready, is left alone a
+            // while rather than polled again at once.
+            return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
         }
         const int no_delay = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
@@ -207,7 +211,11 @@ void ApiServer::ReadLoop() {
     };
     // A whole request goes to a worker; true when the connection left the reader.
     const auto look = [this, &leave](Connection& connection) {
-        auto parsed = http::ParseRequest(connection.buffer, limits_.longest_request);
+        if (connection.buffer.size() < connection.whole_size) {
+            return false;  // the body is still coming
+        }
+        auto parsed =
+            http::ParseRequest(connection.buffer, limits_.longest_request, &connection.whole_size);
         if (!parsed) {
             leave(connection, std::move(parsed.error()));
             return true;
@@ -232,7 +240,9 @@ void ApiServer::ReadLoop() {
         work_ready_.notify_one();
         return true;
     };
+    Clock::time_point accept_again{};  // while out of descriptors
     while (true) {
+        const std::size_t first_arrival = waiting.size();
         {
             std::lock_guard lock(mutex_);
             if (closing_) {
@@ -243,11 +253,13 @@ void ApiServer::ReadLoop() {
             }
             arriving_.clear();
         }
-        // Arrivals may bring a request whole (the rest of a pipelined one), and deadlines pass.
+        // An arrival back from an answer may bring the next request whole (pipelined), and
+        // deadlines pass.
         const auto now = Clock::now();
         Clock::time_point next = now + std::chrono::seconds(60);
-        for (Connection& connection : waiting) {
-            if (look(connection)) {
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            Connection& connection = waiting[i];
+            if (i >= first_arrival && look(connection)) {
                 continue;
             }
             if (connection.deadline <= now) {
@@ -259,7 +271,11 @@ void ApiServer::ReadLoop() {
         std::erase_if(waiting, [](const Connection& connection) { return connection.fd < 0; });
 
         // The listener, the wake-up pipe, then the connections.
-        fds.assign({pollfd{listener_, POLLIN, 0}, pollfd{wake_[0], POLLIN, 0}});
+        const bool listening = now >= accept_again;
+        if (!listening) {
+            next = std::min(next, accept_again);
+        }
+        fds.assign({pollfd{listening ? listener_ : -1, POLLIN, 0}, pollfd{wake_[0], POLLIN, 0}});
         for (const Connection& connection : waiting) {
             fds.push_back(pollfd{connection.fd, POLLIN, 0});
         }
@@ -268,8 +284,11 @@ void ApiServer::ReadLoop() {
         if (ready <= 0) {
             continue;
         }
-        if ((fds[0].revents & POLLIN) != 0) {
-            Accept();
+        if ((fds[0].revents & POLLIN) != 0 && !Accept()) {
+            accept_again = Clock::now() + std::chrono::milliseconds(100);
+            if (log_) {
+                log_("connections wait: the daemon has no file descriptor left for them");
+            }
         }
         if ((fds[1].revents & POLLIN) != 0) {
             char drain[64];
@@ -306,8 +325,8 @@ void ApiServer::WorkLoop() {
         {
             std::unique_lock lock(mutex_);
             work_ready_.wait(lock, [this] { return closing_ || !requests_.empty(); });
-            if (requests_.empty()) {
-                return;
+            if (closing_) {
+                return;  // what is queued is closed unanswered: the device is going down
             }
             connection = std::move(requests_.front());
             requests_.pop_front();
@@ -350,6 +369,7 @@ void ApiServer::Answer(Connection connection) {
     }
     connection.buffer.erase(0, connection.request_size);
     connection.request = {};
+    connection.whole_size = 0;
     connection.continued = false;
     connection.deadline = Clock::now() + limits_.request_wait;
     arriving_.push_back(std::move(connection));

@@ -31,8 +31,10 @@ struct ApiServerLimits {
     std::size_t connections = 128;  // open at once, besides the handed-over streams
     std::size_t workers = 8;        // requests answered at once (some wait for a program)
     std::size_t longest_request = 64 * 1024;
-    std::chrono::milliseconds request_wait{10'000};  // for a whole request, from the first wait
-    std::chrono::milliseconds answer_wait{10'000};   // for a client to take an answer
+    // For a whole request, from the connection's accept or its previous answer; also how long an
+    // idle connection is kept open.
+    std::chrono::milliseconds request_wait{10'000};
+    std::chrono::milliseconds answer_wait{10'000};  // for a client to take an answer
 };
 
 class ApiServer {
@@ -66,13 +68,15 @@ class ApiServer {
         std::string buffer;     // what was read and not yet taken
         http::Request request;  // the whole request at the buffer's start, for a worker
         std::size_t request_size = 0;
+        std::size_t whole_size = 0;  // once the head is in: the request's size with its body
         std::chrono::steady_clock::time_point deadline;
         std::size_t answered = 0;
         bool continued = false;  // told to send the body it announced (Expect: 100-continue)
     };
 
   private:
-    void Accept();
+    // Takes the waiting connections; false when out of file descriptors.
+    bool Accept();
     void ReadLoop();
     void WorkLoop();
     void Answer(Connection connection);

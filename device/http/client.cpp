@@ -228,6 +228,9 @@ std::expected<Answer, std::string> Client::Send(std::string_view method, std::st
         return std::unexpected(length.error());
     }
     const std::size_t body_start = head_end + 4;
+    if (method == "HEAD") {
+        return answer;  // the length is the body a GET would get; none comes
+    }
     while (!*length || received.size() < body_start + **length) {
         auto more = ReceiveMore(fd, received, deadline);
         if (!more) {

@@ -28,7 +28,7 @@ class Client {
 
     // The daemon's answer, or why there is none ("connection refused", "timed out", ...).
     // `target` is the path and query; bytes a request line cannot carry are escaped, and so is a
-    // '+' in the query (it stays a plus).
+    // '+' in the query (it stays a plus). A '%' is taken as an escape the caller made.
     std::expected<Answer, std::string> Send(std::string_view method, std::string_view target,
                                             std::string_view body = {},
                                             std::string_view content_type = {}) const;

@@ -76,6 +76,8 @@ std::string_view StatusText(int status) {
             return "Length Required";
         case 413:
             return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
         case 422:
             return "Unprocessable Content";
         case 431:

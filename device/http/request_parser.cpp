@@ -111,6 +111,9 @@ std::expected<std::size_t, Refusal> ReadHead(std::string_view head, Request& req
     if (!Token(method) || target.empty()) {
         return Refuse(400, "not an HTTP request line");
     }
+    if (target.size() > kLongestTarget) {
+        return Refuse(414, "the request's path is too long");
+    }
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
         return Refuse(505, "the device speaks HTTP/1.1");
     }
@@ -130,6 +133,10 @@ std::expected<std::size_t, Refusal> ReadHead(std::string_view head, Request& req
         }
         const std::string_view name = field.substr(0, colon);
         const std::string_view value = Trimmed(field.substr(colon + 1));
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == 0x7F; })) {
+            return Refuse(400, "a control character in a header field");
+        }
         if (SameLetters(name, "Transfer-Encoding")) {
             return Refuse(411, "a request's body must come with its length");
         }
@@ -156,7 +163,8 @@ std::expected<std::size_t, Refusal> ReadHead(std::string_view head, Request& req
 }  // namespace
 
 std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_view buffer,
-                                                                  std::size_t longest_body) {
+                                                                  std::size_t longest_body,
+                                                                  std::size_t* whole_size) {
     const std::size_t head_end = buffer.find("\r\n\r\n");
     if (head_end == std::string_view::npos) {
         if (buffer.size() > kLongestHead) {
@@ -177,6 +185,9 @@ std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_vi
     }
     parsed.size = head_end + 4 + *length;
     if (buffer.size() < parsed.size) {
+        if (whole_size != nullptr) {
+            *whole_size = parsed.size;
+        }
         return std::nullopt;
     }
     parsed.request.body = std::string(buffer.substr(head_end + 4, *length));
@@ -185,14 +196,15 @@ std::expected<std::optional<ParsedRequest>, Refusal> ParseRequest(std::string_vi
 
 bool AwaitsContinue(std::string_view buffer) {
     const std::size_t head_end = buffer.find("\r\n\r\n");
-    if (head_end == std::string_view::npos || head_end > kLongestHead) {
+    // Only a head with nothing after it yet; the head is read only then.
+    if (head_end == std::string_view::npos || head_end > kLongestHead ||
+        buffer.size() != head_end + 4) {
         return false;
     }
     Request request;
     const auto length = ReadHead(buffer.substr(0, head_end), request);
     const auto expect = request.headers.Find("Expect");
-    return length && *length > 0 && buffer.size() == head_end + 4 && expect &&
-           SameLetters(*expect, "100-continue");
+    return length && *length > 0 && expect && SameLetters(*expect, "100-continue");
 }
 
 }  // namespace handheld::http

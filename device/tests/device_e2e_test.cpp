@@ -373,6 +373,7 @@ TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
     device_.Boot();
     const http::Client client(device_.DaemonPort());
     const std::string big = "{\"event\": \"" + std::string(100000, 'w') + "\"}";
+    const std::string long_path = "/" + std::string(3000, 'p');
     const struct {
         const char* method;
         const char* path;
@@ -399,6 +400,7 @@ TEST_F(DeviceTest, BadRequestsAreAnsweredAndTheDeviceStaysUp) {
         {"GET", "/api/log?tail=x", "", 400},
         {"GET", "/api/nothing", "", 404},
         {"POST", "/api/event", big.c_str(), 413},
+        {"GET", long_path.c_str(), "", 414},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);

@@ -72,6 +72,8 @@ TEST(RequestParser, ReadsWholeRequestsAndRefusesBadOnes) {
         {"a field without a colon", "GET / HTTP/1.1\r\nHost\r\n\r\n", 400},
         {"a folded field", "GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", 400},
         {"a field name with a space", "GET / HTTP/1.1\r\nHo st: a\r\n\r\n", 400},
+        {"a control character in a value", "GET / HTTP/1.1\r\nHost: a\nb\r\n\r\n", 400},
+        {"a path too long", "GET /" + std::string(kLongestTarget, 'a') + " HTTP/1.1\r\n\r\n", 414},
         {"no version", "GET /\r\n\r\n", 400},
         {"another protocol", "GET / SPDY/3\r\n\r\n", 505},
         {"an absolute target", "GET http://evil/ HTTP/1.1\r\n\r\n", 400},
@@ -104,6 +106,15 @@ TEST(RequestParser, ReadsWholeRequestsAndRefusesBadOnes) {
         EXPECT_EQ(request.keep_alive, c.keep_alive);
         EXPECT_EQ((*parsed)->size, c.bytes.size());
     }
+}
+
+TEST(RequestParser, SaysHowLongARequestWhoseBodyIsComingWillBe) {
+    const std::string head = "POST /api/event HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+    std::size_t whole = 0;
+    const auto parsed = ParseRequest(head + "wa", 64, &whole);
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(*parsed);
+    EXPECT_EQ(whole, head.size() + 4);
 }
 
 TEST(RequestParser, TakesPipelinedRequestsOneAtATime) {
@@ -244,6 +255,15 @@ TEST(Client, SendsARequestTheDaemonReads) {
     EXPECT_EQ(request.headers.Find("Host"), "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_EQ(request.headers.Find("Content-Type"), "application/json");
     EXPECT_FALSE(request.keep_alive);
+}
+
+TEST(Client, TakesAHeadAnswerWithoutABody) {
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 120\r\n\r\n", false);
+    const auto answer = Client(server.port()).Send("HEAD", "/api/status");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->headers.Find("content-length"), "120");
+    EXPECT_EQ(answer->body, "");
 }
 
 TEST(Client, SaysWhenNothingListens) {
