@@ -243,9 +243,13 @@ TEST_F(DeviceTest, RestartEndsEveryProgramAndAnnouncesTheStartUp) {
     device_.Boot();
     Probe("event device_probe.exe 7");
     Probe("event device_probe.exe 2");
+    // The sync-end probe takes the one hold and runs until the restart ends it; the restart's
+    // probe finds none. The tool returns once the probe started, so wait (bounded) for the take.
     device_.RegSet(kTests, "Hold", "REG_DWORD", "1");
-    ASSERT_EQ(Tool({"event", "sync-end"}).code, 0);  // held: runs until the restart ends it
-    device_.RegSet(kTests, "Hold", "REG_DWORD", "0");
+    ASSERT_EQ(Tool({"event", "sync-end"}).code, 0);
+    for (int i = 0; i < 1000 && device_.RegGet(kTests, "Hold") != "0"; ++i) {
+    }
+    ASSERT_EQ(device_.RegGet(kTests, "Hold"), "0");
     ExpectStarts({"event", "restart"}, "device_probe.exe", "AppRunDeviceChange /ADD WAP1:");
     const ToolResult ps = Tool({"ps"});
     EXPECT_TRUE(Matches(ps.out, "\"AppRunAfterSync\" \\(event sync-end\\): exit 2147483657\n"))

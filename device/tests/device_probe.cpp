@@ -10,7 +10,8 @@
 //   "watch NAME"             RegistryNotifyApp for HKLM System\State\Phone
 //                            "Cellular System Available" == 0, starting device_probe.exe
 //   anything else            appends the command line to HKLM Software\DeviceTests "Started"
-//                            (one line each) and, when "Hold" there is 1, runs until killed
+//                            (one line each) and, when "Hold" there is N > 0, takes one
+//                            (leaves N - 1) and runs until killed
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,8 +56,16 @@ int Record(const std::u16string& line) {
     DWORD hold = 0;
     DWORD bytes = sizeof hold;
     RegQueryValueExW(key, u"Hold", nullptr, nullptr, reinterpret_cast<BYTE*>(&hold), &bytes);
+    // A hold is taken by the first probe that finds it, so that a test need not take it back
+    // before the next probe starts (which it cannot time: the tool returns once a probe started).
+    if (hold > 0) {
+        const DWORD left = hold - 1;
+        RegSetValueExW(key, u"Hold", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&left),
+                       sizeof left);
+        RegFlushKey(key);
+    }
     RegCloseKey(key);
-    if (hold == 1) {
+    if (hold > 0) {
         RunUntilKilled();
     }
     return 0;
