@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figure_table.h"
 #include "bench_device.h"
 #include "bench_process.h"
 #include "http/client.h"
@@ -266,43 +267,28 @@ BENCHMARK(HostMemoryOverLocks)
     ->UseRealTime()
     ->Iterations(1);
 
-// The usual table, then each figure with its goal.
-class FigureReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        rows_.insert(rows_.end(), runs.begin(), runs.end());
+// Each figure with its goal.
+void PrintFigure(const bench::RunResult& run) {
+    using bench::Counter;
+    const std::string name = run.run_name.function_name;
+    if (run.counters.contains("ratio_p99")) {
+        std::printf("%-48s %9.2f ms (p50 %5.2f) %9.2f ms (p50 %5.2f) %7.2fx <= 3x (p99)\n",
+                    (name + ", p99").c_str(), Counter(run, "p99_ms"), Counter(run, "p50_ms"),
+                    Counter(run, "floor_p99_ms"), Counter(run, "floor_p50_ms"),
+                    Counter(run, "ratio_p99"));
+    } else if (run.counters.contains("ratio")) {
+        std::printf("%-48s %19.0f kB %19.0f kB %7.2fx <= 1.05x\n", name.c_str(),
+                    Counter(run, "after_kB"), Counter(run, "first_kB"), Counter(run, "ratio"));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-48s %22s %22s %8s %s\n", "figure", "measured", "floor", "ratio", "goal");
-        for (const Run& run : rows_) {
-            const auto value = [&](const char* name) {
-                const auto found = run.counters.find(name);
-                return found == run.counters.end() ? 0.0 : double(found->second);
-            };
-            const std::string name = run.run_name.function_name;
-            if (run.counters.contains("ratio_p99")) {
-                std::printf("%-48s %9.2f ms (p50 %5.2f) %9.2f ms (p50 %5.2f) %7.2fx <= 3x (p99)\n",
-                            (name + ", p99").c_str(), value("p99_ms"), value("p50_ms"),
-                            value("floor_p99_ms"), value("floor_p50_ms"), value("ratio_p99"));
-            } else if (run.counters.contains("ratio")) {
-                std::printf("%-48s %19.0f kB %19.0f kB %7.2fx <= 1.05x\n", name.c_str(),
-                            value("after_kB"), value("first_kB"), value("ratio"));
-            }
-        }
-    }
-
-  private:
-    std::vector<Run> rows_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(
+        argc, argv,
+        bench::FigureTable(
+            "figure                                                         measured "
+            "                 floor    ratio goal",
+            PrintFigure));
 }

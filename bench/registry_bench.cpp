@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "figure_table.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
 
@@ -268,38 +269,11 @@ BENCHMARK(OpenReadClose)->Name("open-read-close");
 BENCHMARK(Write)->Name("write")->MinTime(2.0);
 BENCHMARK(WriteFlush)->Name("write+flush")->MinTime(2.0);
 
-// Prints the usual table, then the medians and registry / SQLite for each operation.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            rows_.push_back(run);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-18s %12s %12s %8s\n", "operation", "registry", "sqlite", "ratio");
-        for (const Run& run : rows_) {
-            const auto value = [&](const char* name) {
-                const auto found = run.counters.find(name);
-                return found == run.counters.end() ? 0.0 : double(found->second);
-            };
-            std::printf("%-18s %9.2f us %9.2f us %7.2fx\n", run.run_name.function_name.c_str(),
-                        value("registry_us"), value("sqlite_us"), value("ratio"));
-        }
-    }
-
-  private:
-    std::vector<Run> rows_;
-};
-
 }  // namespace
 
+// The medians and registry / SQLite for each operation.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv,
+                                bench::RatioTable("operation", 18, {"registry", "registry_us"},
+                                                  {"sqlite", "sqlite_us"}, "us"));
 }

@@ -23,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "figure_table.h"
 #include "bench_process.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
@@ -249,38 +250,11 @@ BENCHMARK(Listing)
     ->MinTime(5.0);
 BENCHMARK(RegGet)->Name("reg get 16 MB / fresh hive")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The usual table, then each pair's medians and ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            rows_.push_back(run);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-30s %12s %12s %8s\n", "pair", "large", "small", "ratio");
-        for (const Run& run : rows_) {
-            const auto value = [&](const char* name) {
-                const auto found = run.counters.find(name);
-                return found == run.counters.end() ? 0.0 : double(found->second);
-            };
-            std::printf("%-30s %9.2f ms %9.2f ms %7.2fx\n", run.run_name.function_name.c_str(),
-                        value("large_ms"), value("small_ms"), value("ratio"));
-        }
-    }
-
-  private:
-    std::vector<Run> rows_;
-};
-
 }  // namespace
 
+// Each pair's medians and ratio.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(
+        argc, argv,
+        bench::RatioTable("pair", 30, {"large", "large_ms"}, {"small", "small_ms"}, "ms"));
 }

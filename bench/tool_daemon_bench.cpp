@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "figure_table.h"
 #include "bench_device.h"
 #include "bench_process.h"
 #include "http/client.h"
@@ -118,36 +119,11 @@ BENCHMARK(DaemonMemoryOverPrograms)
     ->UseRealTime()
     ->Iterations(1);
 
-// The usual table, then each figure with its ratio.
-class FigureReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        rows_.insert(rows_.end(), runs.begin(), runs.end());
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-48s %12s %12s %8s\n", "figure", "measured", "floor", "ratio");
-        for (const Run& run : rows_) {
-            const auto value = [&](const char* name) {
-                const auto found = run.counters.find(name);
-                return found == run.counters.end() ? 0.0 : double(found->second);
-            };
-            std::printf("%-48s %12.2f %12.2f %7.2fx\n", run.run_name.function_name.c_str(),
-                        value("measured"), value("floor"), value("ratio"));
-        }
-    }
-
-  private:
-    std::vector<Run> rows_;
-};
-
 }  // namespace
 
+// Each figure with its ratio (the figure's name says its unit).
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(
+        argc, argv,
+        bench::RatioTable("figure", 48, {"measured", "measured"}, {"floor", "floor"}, ""));
 }
