@@ -1,12 +1,14 @@
 // The device end to end: booted in a temporary root and driven only through the handheld tool, with
 // real processes and a fake clock that moves only when a test sets it.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "http/client.h"
 #include "platform/host/clock_seam.h"
@@ -69,11 +71,14 @@ class DeviceTest : public ::testing::Test {
         EXPECT_EQ(result.out, "no program started\n");
     }
 
-    // Waits (bounded) until the daemon has gone after a kill.
-    void WaitUntilStopped() const {
-        for (int i = 0; i < 500 && device_.DaemonPid() != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    // Kills the daemon as a crash would, and waits (bounded) until it has gone.
+    void KillDaemon(int pid) const {
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(process, 0);
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        pollfd gone{process, POLLIN, 0};
+        EXPECT_EQ(poll(&gone, 1, 10'000), 1);
+        close(process);
         ASSERT_EQ(device_.DaemonPid(), 0);
     }
 
@@ -113,8 +118,7 @@ TEST_F(DeviceTest, OneDaemonPerRootCleanStopAndRestartAfterACrash) {
 
     const int pid = device_.DaemonPid();
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    WaitUntilStopped();
+    KillDaemon(pid);
     EXPECT_NE(Tool({"event", "wake"}).err.find("no device is running"), std::string::npos);
 
     device_.Boot();

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <regex>
-#include <thread>
 
+#include "http/client.h"
 #include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
@@ -67,16 +67,11 @@ class SetupHooksTest : public ::testing::Test {
         return found;
     }
 
-    // The installer's thread ends a job in its own time once tarvel has ended: looks at the device
-    // log again (bounded) until it says `line`.
+    // The installer's thread ends a job in its own time once tarvel has ended: waits for the job's
+    // end (the hooks log what they answered before it), then whether the device log says `line`.
     bool LogSays(const std::string& line) const {
-        for (int i = 0; i < 300; ++i) {
-            if (Tool({"log"}).out.find(line) != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        const auto job = http::Client(device_.DaemonPort()).Get("/api/setup?wait=20000");
+        return job && job->status == 200 && Tool({"log"}).out.find(line) != std::string::npos;
     }
 
     // Installed and set up through the first run the installation started.
