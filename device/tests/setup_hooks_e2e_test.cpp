@@ -6,7 +6,6 @@
 #include <chrono>
 #include <regex>
 
-#include "http/client.h"
 #include "platform/host/clock_seam.h"
 #include "tool_runner.h"
 
@@ -70,8 +69,8 @@ class SetupHooksTest : public ::testing::Test {
     // The installer's thread ends a job in its own time once tarvel has ended: waits for the job's
     // end (the hooks log what they answered before it), then whether the device log says `line`.
     bool LogSays(const std::string& line) const {
-        const auto job = http::Client(device_.DaemonPort()).Get("/api/setup?wait=20000");
-        return job && job->status == 200 && Tool({"log"}).out.find(line) != std::string::npos;
+        return !device_.WaitForSetupJob().empty() &&
+               Tool({"log"}).out.find(line) != std::string::npos;
     }
 
     // Installed and set up through the first run the installation started.

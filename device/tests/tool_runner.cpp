@@ -16,10 +16,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
 #include <regex>
 
+#include "http/client.h"
 #include "process_table.h"
 
 extern char** environ;
@@ -249,6 +251,16 @@ void TestDevice::InstallSuite() const {
     ASSERT_EQ(Tool({"key", "escape"}).code, 0);
     // Tarvel ends, and with it the installer's wait.
     ASSERT_EQ(Tool({"ps", "--wait"}).code, 0);
+    ASSERT_EQ(WaitForSetupJob(), "done");
+}
+
+std::string TestDevice::WaitForSetupJob() const {
+    const auto job = http::Client(DaemonPort()).Get("/api/setup?wait=20000");
+    if (!job || job->status != 200) {
+        return "";
+    }
+    const auto body = nlohmann::json::parse(job->body, nullptr, false);
+    return body.is_object() ? body.value("state", "") : "";
 }
 
 std::string TestDevice::WaitForScreen(const std::function<bool(const std::string&)>& done) const {

@@ -84,6 +84,10 @@ class TestDevice {
     // installation starts, as an owner who sets the device up later does; returns once the
     // installer is done (the suite stays installed, nothing set up).
     void InstallSuite() const;
+    // The installer ends a job in its own time after the programs it waited for: waits (bounded)
+    // for the latest installation or removal to end, and answers its state ("done", "cancelled",
+    // ...; "" when the device cannot say).
+    std::string WaitForSetupJob() const;
     // Real processes answer in their own time: looks at `screen` again (bounded) until `done`
     // holds for its text; fails the test when it never does. Returns the last text seen.
     std::string WaitForScreen(const std::function<bool(const std::string&)>& done) const;
