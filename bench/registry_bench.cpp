@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_process.h"
 #include "figure_table.h"
 #include "platform/host/device_root.h"
 #include "platform/host/registry.h"
@@ -186,40 +186,19 @@ class PlainDb {
 
 // --- the pairs -----------------------------------------------------------------------------
 
-double Median(std::vector<double>& samples) {
-    if (samples.empty()) {
-        return 0;
-    }
-    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
 // Runs one registry operation and its SQLite twin in turn, timing each on its own, so that both
 // see the same disk, cache and machine load; the order alternates so neither always goes first.
 // Medians keep a stray slow sync from deciding the ratio.
 template <typename Ours, typename Floor>
 void Paired(benchmark::State& state, Ours ours, Floor floor) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours_ns, floor_ns;
-    bool ok = true;
-    for (auto _ : state) {
-        const bool ours_first = (ours_ns.size() & 1) == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool run_ours = (turn == 0) == ours_first;
-            const auto start = Clock::now();
-            ok = (run_ours ? ours() : floor()) && ok;
-            const double ns =
-                std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-            (run_ours ? ours_ns : floor_ns).push_back(ns);
-        }
-    }
-    if (!ok) {
+    const bench::PairedTimes times = bench::Alternate(state, ours, floor);
+    if (!times.ok) {
         state.SkipWithError("an operation failed");
     }
-    const double registry = Median(ours_ns), sqlite = Median(floor_ns);
-    state.counters["registry_us"] = registry / 1000;
-    state.counters["sqlite_us"] = sqlite / 1000;
+    const double registry = bench::Quantile(times.first_ms, 0.5) * 1000;
+    const double sqlite = bench::Quantile(times.second_ms, 0.5) * 1000;
+    state.counters["registry_us"] = registry;
+    state.counters["sqlite_us"] = sqlite;
     state.counters["ratio"] = sqlite > 0 ? registry / sqlite : 0;
 }
 

@@ -14,7 +14,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +29,6 @@
 #include "platform/host/strings.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr char16_t kSettingKey[] = u"SOFTWARE\\Pelmora\\Tarvel\\General";
 constexpr char kSettingKeyText[] = "HKLM\\SOFTWARE\\Pelmora\\Tarvel\\General";
@@ -63,38 +60,18 @@ Scratch& scratch() {
     std::abort();
 }
 
-double Median(std::vector<double> samples) {
-    if (samples.empty()) {
-        return 0;
-    }
-    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
 // Runs `large` and `small` in turn, alternating which goes first, and reports the medians and
 // their ratio.
 template <typename Large, typename Small>
 void Paired(benchmark::State& state, Large large, Small small) {
-    std::vector<double> large_ns, small_ns;
-    bool ok = true;
-    for (auto _ : state) {
-        const bool large_first = (large_ns.size() & 1) == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool run_large = (turn == 0) == large_first;
-            const auto start = Clock::now();
-            ok = (run_large ? large() : small()) && ok;
-            const double ns =
-                std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-            (run_large ? large_ns : small_ns).push_back(ns);
-        }
-    }
-    if (!ok) {
+    const bench::PairedTimes times = bench::Alternate(state, large, small);
+    if (!times.ok) {
         state.SkipWithError("an operation failed");
     }
-    const double l = Median(large_ns), s = Median(small_ns);
-    state.counters["large_ms"] = l / 1e6;
-    state.counters["small_ms"] = s / 1e6;
+    const double l = bench::Quantile(times.first_ms, 0.5),
+                 s = bench::Quantile(times.second_ms, 0.5);
+    state.counters["large_ms"] = l;
+    state.counters["small_ms"] = s;
     state.counters["ratio"] = s > 0 ? l / s : 0;
 }
 

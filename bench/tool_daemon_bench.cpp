@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -29,8 +28,6 @@
 #include "http/client.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The device, and its daemon's process id (from the API's status) for its memory figures.
 struct Device {
@@ -53,31 +50,16 @@ Device& TheDevice() {
     return device;
 }
 
-double MsOf(const std::function<bool()>& run, bool& ok) {
-    const auto start = Clock::now();
-    ok = run() && ok;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 void VerbOverHelp(benchmark::State& state) {
     Device& device = TheDevice();
-    std::vector<double> verb_ms, help_ms;
-    bool ok = true;
-    const auto verb = [&] { return device.Tool({"status"}) == 0; };
-    const auto help = [&] { return device.Tool({"help"}) == 0; };
-    for (auto _ : state) {
-        if ((verb_ms.size() & 1) == 0) {
-            verb_ms.push_back(MsOf(verb, ok));
-            help_ms.push_back(MsOf(help, ok));
-        } else {
-            help_ms.push_back(MsOf(help, ok));
-            verb_ms.push_back(MsOf(verb, ok));
-        }
-    }
-    if (!ok) {
+    const bench::PairedTimes times = bench::Alternate(
+        state, [&] { return device.Tool({"status"}) == 0; },
+        [&] { return device.Tool({"help"}) == 0; });
+    if (!times.ok) {
         state.SkipWithError("the tool failed");
     }
-    const double v = bench::Quantile(verb_ms, 0.5), h = bench::Quantile(help_ms, 0.5);
+    const double v = bench::Quantile(times.first_ms, 0.5),
+                 h = bench::Quantile(times.second_ms, 0.5);
     state.counters["measured"] = v;
     state.counters["floor"] = h;
     state.counters["ratio"] = h > 0 ? v / h : 0;
