@@ -13,6 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
@@ -185,6 +186,27 @@ async function openFirefox(url, problems) {
     },
     close: () => browser.close(),
   };
+}
+
+// One test in each browser the page is checked in, skipped where the browser is missing. `body`
+// gets the browser's name, `boot()` (a new device) and `open()` (the page of that device in this
+// browser); whatever it boots and opens is closed after the test, passed or not.
+export function testInEachBrowser(title, body) {
+  for (const { name, missing } of browsers()) {
+    describe(`in ${name}`, () => {
+      let device;
+      let page;
+      after(async () => {
+        await page?.close();
+        await device?.stop();
+      });
+      test(title, { skip: missing ?? false }, () => body({
+        name,
+        boot: () => (device = new Device().boot()),
+        open: async () => (page = await openPage(device, { browser: name })),
+      }));
+    });
+  }
 }
 
 // The page in `browser` ("chromium" or "firefox"): `page` is the driver's own (playwright's or

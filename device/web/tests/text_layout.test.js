@@ -3,8 +3,7 @@
 // the page, as wide as the platform measured it, and the text left to the page's own breaking
 // breaks at the same places.
 import assert from 'node:assert/strict';
-import { after, describe, test } from 'node:test';
-import { browsers, Device, openPage } from './device.js';
+import { testInEachBrowser } from './device.js';
 
 const LOCK = '#screen .k-dialog[data-template="103"]';
 const SLACK = { chromium: 1, firefox: 2 };
@@ -105,59 +104,46 @@ async function checkLockScreen(device, ui, what, slack) {
   return texts;
 }
 
-for (const { name, missing } of browsers()) {
-  describe(`in ${name}`, () => {
-    let device;
-    let browser;
+testInEachBrowser('the page breaks and measures text as the platform does', async ({ name, boot, open }) => {
+  const device = boot();
+  device.setUpSuite({ password: 'secret1', owner: 'Ann Owner' });
+  device.tool('reg', 'set', 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings', 'AutoLock', 'REG_SZ', 'Power off');
+  const { ui, problems } = await open();
 
-    after(async () => {
-      await browser?.close();
-      await device?.stop();
-    });
+  // The font files come from the daemon, not from the machine's own fonts.
+  assert.ok(await ui.evaluate(async () => {
+    await document.fonts.load('400 11px "Handheld Tahoma"');
+    await document.fonts.load('700 11px "Handheld Tahoma"');
+    return [...document.fonts].filter((f) => f.family.includes('Handheld Tahoma') && f.status === 'loaded').length === 2;
+  }), 'both faces load from /fonts/');
 
-    test('the page breaks and measures text as the platform does', { skip: missing ?? false }, async () => {
-        device = new Device().boot();
-        device.setUpSuite({ password: 'secret1', owner: 'Ann Owner' });
-        device.tool('reg', 'set', 'HKLM\\SOFTWARE\\Pelmora\\Tarvel\\Settings', 'AutoLock', 'REG_SZ', 'Power off');
-        browser = await openPage(device, { browser: name });
-        const { ui, problems } = browser;
-
-        // The font files come from the daemon, not from the machine's own fonts.
-        assert.ok(await ui.evaluate(async () => {
-          await document.fonts.load('400 11px "Handheld Tahoma"');
-          await document.fonts.load('700 11px "Handheld Tahoma"');
-          return [...document.fonts].filter((f) => f.family.includes('Handheld Tahoma') && f.status === 'loaded').length === 2;
-        }), 'both faces load from /fonts/');
-
-        await ui.click('#hardware button', { text: 'Power (wake)' });
-        const clock = await checkLockScreen(device, ui, 'the clock', SLACK[name]);
-        assert.ok(clock.some((t) => t.painted !== undefined), 'the clock is painted text');
-        // The title bar's clock shows whole: the time with its AM or PM, all of it in view.
-        const titleClock = await ui.evaluate(() => {
-          const c = document.querySelector('#screen .title-bar .clock');
-          const bar = document.querySelector('#screen .title-bar').getBoundingClientRect();
-          const r = c.getBoundingClientRect();
-          return { text: c.textContent, whole: c.scrollWidth <= c.clientWidth && r.right <= bar.right };
-        });
-        assert.equal(titleClock.text, '8:00 PM');
-        assert.ok(titleClock.whole, 'the title-bar clock is not cut');
-        await ui.screenshot('#screen-box', `${name}-text-layout-clock.png`);
-
-        await ui.focus('#screen');
-        await ui.type('secret1');
-        await ui.click('#screen .soft-key', { text: 'OK' });
-        await ui.waitFor(LOCK, { gone: true });
-
-        device.tool('reg', 'set', CONFIGURATION, 'Clock', 'REG_SZ', 'no');
-        device.tool('reg', 'set', CONFIGURATION, 'LockNote', 'REG_SZ', 'yes');
-        device.tool('reg', 'set', CONFIGURATION, 'LNData1', 'REG_SZ', NOTE);
-        await ui.click('#hardware button', { text: 'Power (wake)' });
-        const noted = await checkLockScreen(device, ui, 'the note', SLACK[name]);
-        const note = noted.find((t) => t.id === 1014);
-        assert.ok(note, 'the note is shown');
-        assert.ok(note.lines.length >= 3, `a long note takes several lines: ${JSON.stringify(note.lines)}`);
-        await ui.screenshot('#screen-box', `${name}-text-layout-note.png`);
-        assert.deepEqual(problems, []);
-      });
+  await ui.click('#hardware button', { text: 'Power (wake)' });
+  const clock = await checkLockScreen(device, ui, 'the clock', SLACK[name]);
+  assert.ok(clock.some((t) => t.painted !== undefined), 'the clock is painted text');
+  // The title bar's clock shows whole: the time with its AM or PM, all of it in view.
+  const titleClock = await ui.evaluate(() => {
+    const c = document.querySelector('#screen .title-bar .clock');
+    const bar = document.querySelector('#screen .title-bar').getBoundingClientRect();
+    const r = c.getBoundingClientRect();
+    return { text: c.textContent, whole: c.scrollWidth <= c.clientWidth && r.right <= bar.right };
   });
-}
+  assert.equal(titleClock.text, '8:00 PM');
+  assert.ok(titleClock.whole, 'the title-bar clock is not cut');
+  await ui.screenshot('#screen-box', `${name}-text-layout-clock.png`);
+
+  await ui.focus('#screen');
+  await ui.type('secret1');
+  await ui.click('#screen .soft-key', { text: 'OK' });
+  await ui.waitFor(LOCK, { gone: true });
+
+  device.tool('reg', 'set', CONFIGURATION, 'Clock', 'REG_SZ', 'no');
+  device.tool('reg', 'set', CONFIGURATION, 'LockNote', 'REG_SZ', 'yes');
+  device.tool('reg', 'set', CONFIGURATION, 'LNData1', 'REG_SZ', NOTE);
+  await ui.click('#hardware button', { text: 'Power (wake)' });
+  const noted = await checkLockScreen(device, ui, 'the note', SLACK[name]);
+  const note = noted.find((t) => t.id === 1014);
+  assert.ok(note, 'the note is shown');
+  assert.ok(note.lines.length >= 3, `a long note takes several lines: ${JSON.stringify(note.lines)}`);
+  await ui.screenshot('#screen-box', `${name}-text-layout-note.png`);
+  assert.deepEqual(problems, []);
+});
