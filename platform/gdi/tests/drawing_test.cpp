@@ -6,18 +6,9 @@
 
 #include "platform/gdi.h"
 #include "platform/strings.h"
+#include "test_font.h"
 
 namespace {
-
-LOGFONTW Font(LONG height, LONG weight, const char16_t* face = u"Tahoma") {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
-    return lf;
-}
 
 // A window to draw on; the screen DC records nothing but measures the same.
 class Drawing : public ::testing::Test {

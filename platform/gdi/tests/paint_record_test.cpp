@@ -8,6 +8,7 @@
 #include "platform/host/screen.h"
 #include "platform/host/strings.h"
 #include "scripted_user.h"
+#include "test_font.h"
 
 using platform::testing::DialogBuilder;
 using platform::testing::ScriptedUser;
@@ -26,12 +27,7 @@ constexpr const char16_t* kHeader = u"Set Lock Criteria:      ";
 
 HFONT HeaderFont() {
     static HFONT font = [] {
-        LOGFONTW lf{};
-        lf.lfHeight = -11;
-        lf.lfWeight = 600;
-        lf.lfCharSet = DEFAULT_CHARSET;
-        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        lstrcpynW(lf.lfFaceName, u"Tahoma", LF_FACESIZE);
+        const LOGFONTW lf = Font(-11, 600);
         return CreateFontIndirectW(&lf);
     }();
     return font;

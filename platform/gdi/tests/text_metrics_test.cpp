@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/host/fonts.h"
 #include "platform/strings.h"
+#include "test_font.h"
 
 namespace {
 
@@ -123,16 +124,6 @@ int Extent(const FontTables& f, std::u16string_view text, int ppem) {
 
 int CellHeight(const FontTables& f, int ppem) {
     return Round(f.win_ascent, ppem, f.units_per_em) + Round(f.win_descent, ppem, f.units_per_em);
-}
-
-LOGFONTW Font(LONG height, LONG weight, const char16_t* face) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
-    return lf;
 }
 
 class TextMetrics : public ::testing::Test {
