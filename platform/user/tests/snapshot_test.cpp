@@ -50,6 +50,23 @@ DialogBuilder Sample() {
     return b;
 }
 
+// The dialog `b` builds, up as a person sees it: its snapshot, taken once `draw` (when given) has
+// drawn on it, before the dialog is escaped.
+Screen Shown(DialogBuilder& b, const std::function<void()>& draw = {}) {
+    Screen seen;
+    ScriptedUser user;
+    user.Do([&] {
+            if (draw) {
+                draw();
+            }
+            seen = platform::user::TakeScreenSnapshot();
+        })
+        .Escape();
+    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
+    user.Finish();
+    return seen;
+}
+
 struct Sink : platform::user::ScreenSink {
     std::vector<Screen> published;
     void Publish(const Screen& s) override { published.push_back(s); }
@@ -140,12 +157,7 @@ TEST(Snapshot, SaysHowEachControlLooks) {
                   WS_CHILD | WS_VISIBLE | c.style);
         ++id;
     }
-    Screen seen;
-    ScriptedUser user;
-    user.Do([&] { seen = platform::user::TakeScreenSnapshot(); }).Escape();
-    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
-    user.Finish();
-
+    const Screen seen = Shown(b);
     const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
     const auto& controls = json["windows"][0]["children"];
     ASSERT_EQ(controls.size(), std::size(cases));
@@ -202,12 +214,7 @@ TEST(Snapshot, TextStaticsCarryTheirLines) {
                   WS_CHILD | WS_VISIBLE | c.style);
         ++id;
     }
-    Screen seen;
-    ScriptedUser user;
-    user.Do([&] { seen = platform::user::TakeScreenSnapshot(); }).Escape();
-    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
-    user.Finish();
-
+    const Screen seen = Shown(b);
     const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
     const auto& controls = json["windows"][0]["children"];
     id = 100;
@@ -242,24 +249,16 @@ TEST(Snapshot, SaysWhereDrawnTextSitsAndWhichIconABoxShows) {
         {DT_VCENTER | DT_WORDBREAK, "left", "top"},  // several lines stay at the top
         {DT_BOTTOM, "left", "top"},
     };
-    Screen seen;
-    ScriptedUser user;
-    user.Do([&] {
-            HWND label = GetDlgItem(GetForegroundWindow(), 11);
-            HDC dc = GetDC(label);
-            for (const Case& c : cases) {
-                RECT r{0, 0, 40, 8};
-                DrawTextW(dc, u"Hi", -1, &r, c.format);
-            }
-            ReleaseDC(label, dc);
-            seen = platform::user::TakeScreenSnapshot();
-        })
-        .Escape();
     DialogBuilder b = Sample();
-    DialogBoxIndirectParamW(nullptr, b.Template(), nullptr, SnapshotProc, 0);
-    user.Finish();
-
-    const auto json = nlohmann::json::parse(platform::user::ScreenToJson(seen));
+    const auto json = nlohmann::json::parse(platform::user::ScreenToJson(Shown(b, [&] {
+        HWND label = GetDlgItem(GetForegroundWindow(), 11);
+        HDC dc = GetDC(label);
+        for (const Case& c : cases) {
+            RECT r{0, 0, 40, 8};
+            DrawTextW(dc, u"Hi", -1, &r, c.format);
+        }
+        ReleaseDC(label, dc);
+    })));
     const auto& painted = json["windows"][0]["children"][0]["painted"];
     ASSERT_EQ(painted.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -268,6 +267,7 @@ TEST(Snapshot, SaysWhereDrawnTextSitsAndWhichIconABoxShows) {
         EXPECT_FALSE(painted[i].contains("format"));
     }
 
+    Screen seen;
     const std::pair<UINT, const char*> icons[] = {{0, ""},
                                                   {MB_ICONHAND, "stop"},
                                                   {MB_ICONQUESTION, "question"},
