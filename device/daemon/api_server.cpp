@@ -105,11 +105,6 @@ ApiServer::~ApiServer() {
     }
 }
 
-std::size_t ApiServer::OpenConnections() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
 void ApiServer::Wake() {
     if (wake_[1] >= 0) {
         const char byte = 1;

@@ -60,9 +60,6 @@ class ApiServer {
     // way is finished first).
     void Close();
 
-    // Open connections: waiting for a request, or being answered.
-    std::size_t OpenConnections() const;
-
     struct Connection {
         int fd = -1;
         std::string buffer;     // what was read and not yet taken

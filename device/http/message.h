@@ -34,7 +34,6 @@ class Headers {
 
 struct Request {
     std::string method;
-    std::string target;                                      // as sent: the path and its query
     std::string path;                                        // decoded
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     Headers headers;
@@ -58,9 +57,6 @@ struct Response {
 
     void SetContent(std::string content, std::string_view type);
 };
-
-// The reason phrase of a status the device answers ("Not Found").
-std::string_view StatusText(int status);
 
 // The response's head: status line and fields, with Content-Length (or the chunked transfer of a
 // stream) and Connection. It is all a HEAD request gets.

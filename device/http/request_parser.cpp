@@ -118,7 +118,6 @@ std::expected<std::size_t, Refusal> ReadHead(std::string_view head, Request& req
         return Refuse(505, "the device speaks HTTP/1.1");
     }
     request.method = std::string(method);
-    request.target = std::string(target);
     if (auto read = ReadTarget(target, request); !read) {
         return std::unexpected(std::move(read.error()));
     }
